@@ -1,0 +1,52 @@
+// File access for the engine core: open and read, write atomically, test, list a folder.
+// Implemented for POSIX in file_posix.cpp; another system adds its own file_*.cpp.
+//
+// Paths use "/" separators. Paths inside a registered game folder are game paths: the part
+// after the folder is cp932 text from game data, resolved here component by component
+//   - ignoring ASCII case (the first exact match wins, else the first of the names that
+//     match ignoring case, in byte order),
+//   - converted from cp932 to the file system's UTF-8,
+//   - confined to the folder: an absolute part, a ".." component or a name that is not valid
+//     cp932 is simply not found (a 0x5C byte inside a double-byte character is part of the
+//     character; a single-byte "\" separates components like "/").
+// Any other path (tools, tests, the folder itself) is a native path used as given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open file, read sequentially or at chosen offsets; closed when destroyed.
+struct FileReader {
+  virtual ~FileReader() = default;
+  virtual int64_t Size() = 0;
+  virtual bool Seek(int64_t offset) = 0;
+  // Reads up to `count` bytes; returns how many were read (fewer only at the end of the file
+  // or on a read error).
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+};
+
+// Make `folder` (a native path without trailing "/") a game folder: paths that begin with
+// folder + "/" are game paths from then on. Several folders may be registered (the game
+// folder, the save folder); registering one twice does nothing.
+void RegisterGameFolder(const char* folder);
+// Forget every registered folder (tests).
+void ClearGameFolders();
+
+// Null when the file cannot be opened for reading (or is not a regular file).
+std::unique_ptr<FileReader> OpenFileForReading(const char* path);
+bool FileExistsForReading(const char* path);
+// Writes the bytes to a temporary file in the file's folder and renames it over `path`, so
+// the old file or the new one survives a crash, never a torn one. False on any failure.
+bool WriteFileAtomically(const char* path, const void* data, size_t size);
+// Names of the entries of a folder (not "." or ".."), in the file system's order; for a
+// folder inside a game folder the names are converted to cp932 and names cp932 cannot hold
+// are left out. False if the folder cannot be read.
+bool ListFolder(const char* path, std::vector<std::string>& names);
+
+// cp932 <-> UTF-8 (false when the text is not valid in the source encoding or cannot be held
+// in the target one).
+bool Cp932ToUtf8(const std::string& cp932, std::string& utf8);
+bool Utf8ToCp932(const std::string& utf8, std::string& cp932);

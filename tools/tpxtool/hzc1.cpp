@@ -1,0 +1,94 @@
+// tpxtool hzc1: make and open compressed blocks ("hzc1" header, stored prefix, zlib stream).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+#include "pack_util.h"
+#include "res/exception.h"
+#include "res/heap.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tpxtool hzc1 pack IN OUT [--prefix N]\n"
+    "       tpxtool hzc1 unpack IN OUT\n"
+    "\n"
+    "pack    compress IN into the hzc1 block OUT at level 9; with --prefix N the first N\n"
+    "        bytes of IN are stored uncompressed in front of the zlib stream\n"
+    "unpack  inflate the hzc1 block IN into OUT (the prefix followed by the inflated bytes)\n";
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "tpxtool hzc1: %s\n", text.c_str());
+  return 1;
+}
+
+bool ParseCount(const char* text, int32_t& value) {
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (!*text || *end || v < 0 || v > INT32_MAX) return false;
+  value = int32_t(v);
+  return true;
+}
+
+int Pack(int argc, char** argv) {
+  int32_t prefix = 0;
+  const char* paths[2];
+  int pathCount = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--prefix")) {
+      if (i + 1 >= argc || !ParseCount(argv[++i], prefix)) return Fail("--prefix needs a byte count");
+    } else if (pathCount < 2 && argv[i][0] != '-') {
+      paths[pathCount++] = argv[i];
+    } else {
+      return Fail(std::string("unexpected argument '") + argv[i] + "'");
+    }
+  }
+  if (pathCount != 2) return Fail("pack needs IN and OUT (see --help)");
+  HHeapBlock input;
+  input.ReadFile(paths[0]);
+  if (prefix > input.size) return Fail("--prefix is longer than the input");
+  HHeapBlock rest;
+  rest.Resize(input.size - prefix);
+  if (rest.size) std::memcpy(rest.data, input.data + prefix, size_t(rest.size));
+  rest.PackToFile(paths[1], input.data, prefix);
+  return 0;
+}
+
+int Unpack(int argc, char** argv) {
+  if (argc != 2) return Fail("unpack needs IN and OUT (see --help)");
+  HHeapBlock raw, unpacked;
+  raw.ReadFile(argv[0]);
+  // The engine uses any other block as plain data; here that is almost surely a mistake.
+  if (!IsHzc1Block(raw.data, raw.size)) return Fail(std::string(argv[0]) + " is not an hzc1 block");
+  unpacked.Unpack(raw);
+  unpacked.WriteFile(argv[1]);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (IsHelpOption(argv[i])) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  try {
+    if (!std::strcmp(argv[1], "pack")) return Pack(argc - 2, argv + 2);
+    if (!std::strcmp(argv[1], "unpack")) return Unpack(argc - 2, argv + 2);
+  } catch (HException* e) {
+    std::string text = ToolMessage(*e);
+    delete e;
+    return Fail(text);
+  }
+  std::fprintf(stderr, "tpxtool hzc1: unknown subcommand '%s'\n%s", argv[1], kUsage);
+  return 2;
+}
+
+TpxToolCommand command("hzc1", "make and open compressed blocks (pack, unpack)", Run);
+
+}  // namespace
