@@ -1,0 +1,256 @@
+// HGraph: surfaces, visual data, tint and the saved form of one graph.
+#include "gfx/graph.h"
+
+#include <pixman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "res/exception.h"
+#include "res/heap.h"
+#include "res/messages.h"
+#include "res/pack.h"
+
+namespace {
+
+// ビジュアルデータ(%s)が壊れています — visual data whose header does not fit its payload.
+constexpr char kMsgVisualDataDamaged[] =
+    "\x83r\x83W\x83\x85\x83" "A\x83\x8B\x83" "f\x81[\x83^(%s)\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+int16_t ReadInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+void WriteInt16(uint8_t* p, int16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+pixman_format_code_t PixmanFormat(HPixelFormat format) {
+  return format == PixelFormat32bppRGB ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+}
+
+void ResetColorMatrix(float (&m)[5][5]) {
+  for (auto& row : m)
+    for (float& e : row) e = 0.0f;
+  for (int i = 0; i < 4; ++i) m[i][i] = 1.0f;
+}
+
+}  // namespace
+
+// ---- visual data header ----
+
+bool HVisualHeader::HasMagic(const uint8_t* data, int32_t size) {
+  return size >= 4 && data && std::memcmp(data, "TPXG", 4) == 0;
+}
+
+HVisualHeader HVisualHeader::Read(const uint8_t* d) {
+  HVisualHeader h;
+  h.kind = static_cast<uint16_t>(d[6] | (d[7] << 8));
+  h.width = ReadInt16(d + 8);
+  h.height = ReadInt16(d + 10);
+  h.x = ReadInt16(d + 12);
+  h.y = ReadInt16(d + 14);
+  h.originX = ReadInt16(d + 16);
+  h.originY = ReadInt16(d + 18);
+  h.frames = ReadInt16(d + 20);
+  return h;
+}
+
+int64_t HVisualHeader::PayloadSize() const {
+  if (width <= 0 || height <= 0) return -1;
+  const int64_t pixels = int64_t(width) * height;
+  switch (kind) {
+    case kVisualRGB: return pixels * 3;
+    case kVisualPARGB: return pixels * 4;
+    case kVisualParts: return frames > 0 ? pixels * 4 * frames : -1;
+    case kVisualMask: return pixels;
+    default: return -1;
+  }
+}
+
+void HVisualHeader::Write(uint8_t* out) const {
+  std::memset(out, 0, kVisualHeaderSize);
+  std::memcpy(out, "TPXG", 4);
+  out[6] = static_cast<uint8_t>(kind);
+  out[7] = static_cast<uint8_t>(kind >> 8);
+  WriteInt16(out + 8, width);
+  WriteInt16(out + 10, height);
+  WriteInt16(out + 12, x);
+  WriteInt16(out + 14, y);
+  WriteInt16(out + 16, originX);
+  WriteInt16(out + 18, originY);
+  WriteInt16(out + 20, frames);
+}
+
+// ---- surfaces ----
+
+HGraph::HGraph() { ResetColorMatrix(colorMatrix); }
+
+HGraph::~HGraph() { FreeSurface(); }
+
+void HGraph::FreeSurface() {
+  if (image) pixman_image_unref(image);
+  image = nullptr;
+  std::free(pixels);
+  pixels = nullptr;
+  allocated = false;
+}
+
+// A size of zero or below gives an allocated surface without pixels: every draw from or into
+// it is cut away by its empty clip rectangle, so such a graph simply shows nothing.
+void HGraph::CreateSurface(int16_t w, int16_t h, HPixelFormat pixelFormat) {
+  FreeSurface();
+  if (w < 0) w = 0;
+  if (h < 0) h = 0;
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (bytes > 0) {
+    void* memory = nullptr;
+    // 64-byte alignment keeps every row start of even widths friendly to wide loads.
+    if (posix_memalign(&memory, 64, (bytes + 63) & ~size_t(63)) != 0) RaiseOutOfMemory();
+    pixels = static_cast<uint32_t*>(memory);
+    std::memset(pixels, 0, bytes);
+    image = pixman_image_create_bits(PixmanFormat(pixelFormat), w, h, pixels, w * 4);
+    if (!image) {
+      std::free(pixels);
+      pixels = nullptr;
+      RaiseOutOfMemory();
+    }
+  }
+  format = pixelFormat;
+  ResetColorMatrix(colorMatrix);
+  width = w;
+  height = h;
+  offsetX = offsetY = originX = originY = 0;
+  clipLeft = clipTop = 0;
+  clipRight = w;
+  clipBottom = h;
+  fromFile = false;
+  allocated = true;
+  hasAlpha = true;
+}
+
+// ---- visual data ----
+
+void HGraph::LoadVisual(HPackManager& packs, const char* request) {
+  name.Set(request);
+  packs.Load(request);
+  try {
+    LoadVisualData(packs.loaded.data, packs.loaded.size, request);
+  } catch (...) {
+    packs.loaded.Resize(0);
+    throw;
+  }
+  packs.loaded.Resize(0);
+}
+
+// Damaged data is refused before the surface is touched: a header with a width or height of
+// zero or below, or a payload shorter than the header announces, raises "...が壊れています".
+// Bytes after the announced payload are ignored.
+void HGraph::LoadVisualData(const uint8_t* data, int32_t size, const char* request) {
+  if (!HVisualHeader::HasMagic(data, size)) RaiseException(kMsgNotVisualData, request);
+  if (size < kVisualHeaderSize) RaiseException(kMsgVisualDataDamaged, request);
+  const HVisualHeader header = HVisualHeader::Read(data);
+  switch (header.kind) {
+    case kVisualRGB:
+    case kVisualPARGB: break;
+    case kVisualParts: RaiseException(kMsgPartsIntoBuffer, request);
+    case kVisualMask: RaiseException(kMsgMaskIntoBuffer, request);
+    default: RaiseException(kMsgUndefinedData, request);
+  }
+  const int64_t payload = header.PayloadSize();
+  if (payload < 0 || payload > int64_t(size) - kVisualHeaderSize) RaiseException(kMsgVisualDataDamaged, request);
+
+  const uint8_t* src = data + kVisualHeaderSize;
+  const bool alpha = header.kind == kVisualPARGB;
+  CreateSurface(header.width, header.height, alpha ? PixelFormat32bppPARGB : PixelFormat32bppRGB);
+  offsetX = header.x;
+  offsetY = header.y;
+  originX = header.originX;
+  originY = header.originY;
+  hasAlpha = alpha;
+  const size_t count = size_t(header.width) * header.height;
+  if (alpha) {
+    std::memcpy(pixels, src, count * 4);
+  } else {
+    uint8_t* out = reinterpret_cast<uint8_t*>(pixels);
+    for (size_t i = 0; i < count; ++i) {
+      out[i * 4 + 0] = src[i * 3 + 0];
+      out[i * 4 + 1] = src[i * 3 + 1];
+      out[i * 4 + 2] = src[i * 3 + 2];
+      out[i * 4 + 3] = 255;
+    }
+  }
+  fromFile = true;
+  tintRed = tintGreen = tintBlue = 100;
+}
+
+// ---- tint ----
+
+namespace {
+
+// The new value of colour byte v at percentage k under alpha a.
+inline uint32_t TintByte(uint32_t v, uint32_t k, uint32_t a) {
+  if (k < 100) return v * k / 100;
+  if (k > 100) {
+    const uint32_t t = v + (k - 100) * a / 255;
+    return t < a ? t : a;
+  }
+  return v;
+}
+
+}  // namespace
+
+void TintPixels(uint32_t* pixels, int red, int green, int blue, int32_t count) {
+  if (red == 100 && green == 100 && blue == 100) return;
+  const uint32_t kb = uint32_t(blue), kg = uint32_t(green), kr = uint32_t(red);
+  uint8_t* p = reinterpret_cast<uint8_t*>(pixels);
+  for (int32_t i = 0; i < count; ++i, p += 4) {
+    const uint32_t a = p[3];
+    p[0] = static_cast<uint8_t>(TintByte(p[0], kb, a));
+    p[1] = static_cast<uint8_t>(TintByte(p[1], kg, a));
+    p[2] = static_cast<uint8_t>(TintByte(p[2], kr, a));
+  }
+}
+
+void HGraph::Tint(int red, int green, int blue) {
+  if (!fromFile) return;
+  TintPixels(pixels, red, green, blue, int32_t(width) * height);
+  tintRed = static_cast<uint8_t>(red);
+  tintGreen = static_cast<uint8_t>(green);
+  tintBlue = static_cast<uint8_t>(blue);
+}
+
+// ---- saved form ----
+
+void HGraph::SaveGraph(HByteBuffer& out) const {
+  out.WriteValue<uint8_t>(allocated ? 1 : 0);
+  if (!allocated) return;
+  out.WriteValue<uint8_t>(fromFile ? 1 : 0);
+  if (fromFile) {
+    out.WriteString(name);
+    out.WriteValue<uint8_t>(tintRed);
+    out.WriteValue<uint8_t>(tintGreen);
+    out.WriteValue<uint8_t>(tintBlue);
+  } else {
+    out.WriteValue<int16_t>(width);
+    out.WriteValue<int16_t>(height);
+  }
+}
+
+// Tint percentages outside 0–200 in a damaged save are read as 100, as GraphRGB would.
+void HGraph::RestoreGraph(HByteBuffer& in, HPackManager& packs) {
+  if (in.ReadValue<uint8_t>() == 0) return;
+  if (in.ReadValue<uint8_t>() != 0) {
+    HString request;
+    in.ReadString(request);
+    LoadVisual(packs, request.Text());
+    int k[3];
+    for (int& value : k) {
+      value = in.ReadValue<uint8_t>();
+      if (value > 200) value = 100;
+    }
+    Tint(k[0], k[1], k[2]);
+  } else {
+    const int16_t w = in.ReadValue<int16_t>();
+    const int16_t h = in.ReadValue<int16_t>();
+    CreateSurface(w, h, PixelFormat32bppARGB);
+  }
+}

@@ -1,0 +1,41 @@
+// GraphLoad and GraphRGB, and the scene's part of the tick and of start-up: InitScene and
+// RenderFrame (draw the prim tree into the back buffer and present it).
+#include "app/application.h"
+#include "gfx/scene.h"
+#include "platform/window.h"
+#include "script/system.h"
+
+void HSystem::GraphLoad(HValue* args) {
+  if (!IsIntIn(args[0], 0, 255)) return;
+  const char* name = AsString(args[1]);
+  if (!name) return;
+  scene.graphs[args[0].i].LoadVisual(theApp->packs, name);
+}
+
+void HSystem::GraphRGB(HValue* args) {
+  if (!IsIntIn(args[0], 0, 255)) return;
+  int k[3];
+  for (int i = 0; i < 3; ++i) k[i] = IsIntIn(args[1 + i], 0, 200) ? args[1 + i].i : 100;
+  scene.graphs[args[0].i].Tint(k[0], k[1], k[2]);
+}
+
+void HSystem::InitScene() { scene.InitScene(theApp->clientWidth, theApp->clientHeight); }
+
+// The message-window colour of tiles with colour -1: configuration slots 5, 6, 7, 8 (red,
+// green, blue, alpha), each cut to its low 8 bits.
+static uint32_t MessageWindowColor(const HSystem& system) {
+  const uint32_t r = uint32_t(system.GetSystemVariable(5)) & 0xFF, g = uint32_t(system.GetSystemVariable(6)) & 0xFF;
+  const uint32_t b = uint32_t(system.GetSystemVariable(7)) & 0xFF, a = uint32_t(system.GetSystemVariable(8)) & 0xFF;
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// One frame: the prim tree drawn from prim 0 over the last frame, then the back buffer handed
+// to the window (the headless window keeps it). The text stylers' printing step and the
+// dissolve layers join here when those subsystems exist; `step` is theirs.
+void HSystem::RenderFrame(int step) {
+  (void)step;
+  HGraph& back = theApp->backBuffer;
+  scene.messageWindowColor = MessageWindowColor(*this);
+  scene.DrawScene(back);
+  if (theApp->window && back.pixels) theApp->window->Present(back.pixels, back.width, back.height, back.Stride());
+}

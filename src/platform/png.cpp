@@ -1,0 +1,73 @@
+// PNG through libpng's simplified interface.
+#include "platform/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+bool ReadPng(const char* path, PngImage& image, std::string& error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) {
+    error = std::string(path) + ": " + png.message;
+    return false;
+  }
+  png.format = PNG_FORMAT_BGRA;
+  if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 28)) {
+    png_image_free(&png);
+    error = std::string(path) + ": the picture is empty or too large";
+    return false;
+  }
+  image.width = int(png.width);
+  image.height = int(png.height);
+  image.pixels.assign(size_t(png.width) * png.height, 0);
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), int(png.width * 4), nullptr)) {
+    error = std::string(path) + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const char* path, const uint32_t* pixels, int width, int height, int stride, bool withAlpha,
+              std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = std::string(path) + ": nothing to write (empty picture)";
+    return false;
+  }
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(width);
+  png.height = png_uint_32(height);
+  std::vector<uint8_t> rgb;
+  const void* data = pixels;
+  int rowBytes = stride;
+  if (withAlpha) {
+    png.format = PNG_FORMAT_BGRA;
+  } else {
+    png.format = PNG_FORMAT_BGR;
+    rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* in = reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * stride;
+      uint8_t* out = rgb.data() + size_t(y) * width * 3;
+      for (int x = 0; x < width; ++x) std::memcpy(out + x * 3, in + x * 4, 3);
+    }
+    data = rgb.data();
+    rowBytes = width * 3;
+  }
+  const std::string temporary = std::string(path) + ".tmp";
+  if (!png_image_write_to_file(&png, temporary.c_str(), 0, data, rowBytes, nullptr)) {
+    error = std::string(path) + ": " + png.message;
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path) != 0) {
+    error = std::string(path) + ": cannot be written";
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
