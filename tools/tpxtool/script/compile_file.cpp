@@ -1,0 +1,9 @@
+#include "tpx_toolchain.h"
+
+namespace tpxscript {
+
+std::string CompileFile(const std::string& path) {
+  return CompileSource(ReadWholeFile(path), path, ReadWholeFile);
+}
+
+}  // namespace tpxscript
