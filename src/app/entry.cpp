@@ -1,0 +1,36 @@
+// The engine's entry: the single catch of the HException family.
+#include "app/entry.h"
+
+#include <new>
+
+#include "app/application.h"
+#include "platform/dialogs.h"
+#include "res/exception.h"
+#include "res/messages.h"
+
+int RunEngine(const HOptions& options, const HPlatform& platform) {
+  int status = 0;
+  try {
+    theApp = new HApplication;
+    theApp->options = options;
+    theApp->dialogs = platform.dialogs;
+    theApp->clock = platform.clock;
+    theApp->virtualClock = platform.virtualClock;
+    theApp->window = platform.window;
+    theApp->singleInstance = platform.singleInstance;
+    if (theApp->Init()) theApp->Run();
+  } catch (HException* e) {
+    // The caption is the game title, empty until the script image has set it.
+    platform.dialogs->ShowError(e->message, theApp ? theApp->gameTitle.Text() : "");
+    delete e;
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    // The application object itself (or other general-allocator memory) could not be had:
+    // the same message as a heap block that cannot grow, and the same fatal end.
+    platform.dialogs->ShowError(kMsgOutOfMemory, theApp ? theApp->gameTitle.Text() : "");
+    status = 1;
+  }
+  delete theApp;
+  theApp = nullptr;
+  return status;
+}

@@ -1,0 +1,24 @@
+// The program entry's engine part, shared by every front end: create the application, run
+// start-up and the main loop, catch the HException family (the only place that catches it),
+// show the message and tear down. The front end (main.cpp) owns the platform objects.
+#pragma once
+
+#include "app/options.h"
+
+struct Clock;
+struct Dialogs;
+struct SingleInstance;
+struct VirtualClock;
+struct Window;
+
+struct HPlatform {
+  Dialogs* dialogs = nullptr;          // required
+  Clock* clock = nullptr;              // required
+  VirtualClock* virtualClock = nullptr;  // set when `clock` is the virtual clock of a --step run
+  Window* window = nullptr;
+  SingleInstance* singleInstance = nullptr;
+};
+
+// Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends
+// quietly), 1 after a fatal error (its message shown first).
+int RunEngine(const HOptions& options, const HPlatform& platform);

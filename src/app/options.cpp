@@ -1,0 +1,190 @@
+// Parsing of the tpx command line into HOptions.
+#include "app/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ParseAnswer(const std::string& item, HAnswer& a) {
+  a = HAnswer();
+  a.text = item;
+  if (item == "yes") a.kind = HAnswer::Yes;
+  else if (item == "no") a.kind = HAnswer::No;
+  else if (item == "ok") a.kind = HAnswer::Ok;
+  else if (item == "cancel") a.kind = HAnswer::Cancel;
+  else if (item.rfind("slot:", 0) == 0) {
+    int64_t n;
+    if (!ParseInteger(item.substr(5), 1, 200, n)) return false;
+    a.kind = HAnswer::Slot;
+    a.slot = static_cast<int32_t>(n);
+  } else if (item.rfind("set:", 0) == 0) {
+    std::string rest = item.substr(4);
+    size_t eq = rest.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    a.kind = HAnswer::Set;
+    a.control = rest.substr(0, eq);
+    a.value = rest.substr(eq + 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseAnswers(const std::string& list, std::vector<HAnswer>& answers, std::string& error) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    HAnswer a;
+    if (!ParseAnswer(item, a)) {
+      error = "bad answer '" + item + "' (yes, no, ok, cancel, slot:N, set:ID=VALUE)";
+      return false;
+    }
+    answers.push_back(a);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& error) {
+  bool positionalOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!positionalOnly && arg == "/KILL") {
+      o.kill = true;
+      continue;
+    }
+    if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.gameDir.empty()) {
+        error = "more than one game folder given ('" + o.gameDir + "', '" + arg + "')";
+        return false;
+      }
+      o.gameDir = arg;
+      continue;
+    }
+    if (arg == "--") {
+      positionalOnly = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    std::string name = arg, value;
+    bool inlineValue = false;
+    if (size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    auto flag = [&](bool& target) {
+      if (inlineValue) {
+        error = name + " takes no value";
+        return false;
+      }
+      target = true;
+      return true;
+    };
+    auto takeValue = [&]() {
+      if (inlineValue) return true;
+      if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto integer = [&](int64_t lo, int64_t hi, int64_t& out) {
+      if (!takeValue()) return false;
+      if (!ParseInteger(value, lo, hi, out)) {
+        error = name + ": '" + value + "' is not a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        return false;
+      }
+      return true;
+    };
+    int64_t n = 0;
+    bool ok = true;
+    if (name == "--headless") ok = flag(o.headless);
+    else if (name == "--kill") ok = flag(o.kill);
+    else if (name == "--version") ok = flag(o.version);
+    else if (name == "--help" || name == "-h") ok = flag(o.help);
+    else if (name == "--step") {
+      ok = integer(0, 60000, n);
+      o.step = static_cast<int32_t>(n);
+    } else if (name == "--ticks") {
+      ok = integer(0, INT64_MAX, n);
+      o.ticks = n;
+    } else if (name == "--max-fps") {
+      ok = integer(0, 1000, n);
+      o.maxFps = static_cast<int32_t>(n);
+    } else if (name == "--input" || name == "--save-dir" || name == "--audio-out") {
+      ok = takeValue() && !value.empty();
+      if (!ok && error.empty()) error = name + " needs a value";
+      if (ok) (name == "--input" ? o.inputFile : name == "--save-dir" ? o.saveDir : o.audioOut) = value;
+    } else if (name == "--shot") {
+      ok = takeValue();
+      if (ok) {
+        size_t colon = value.find(':');
+        HShot shot;
+        int64_t tick;
+        if (colon == std::string::npos || !ParseInteger(value.substr(0, colon), 0, INT64_MAX, tick) ||
+            colon + 1 >= value.size()) {
+          error = "--shot: '" + value + "' is not TICK:FILE.png";
+          ok = false;
+        } else {
+          shot.tick = tick;
+          shot.file = value.substr(colon + 1);
+          o.shots.push_back(shot);
+        }
+      }
+    } else if (name == "--answer") {
+      ok = takeValue() && ParseAnswers(value, o.answers, error);
+    } else {
+      error = "unknown option '" + arg + "'";
+      ok = false;
+    }
+    if (!ok) {
+      if (error.empty()) error = "bad option '" + arg + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* OptionsHelp() {
+  return "Usage: tpx [OPTIONS] [GAME_DIR]\n"
+         "Plays the game in GAME_DIR (its script image *.bch, pack archives *.bin, saves).\n"
+         "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder.\n"
+         "\n"
+         "  --headless          no window and no sound device; every message box is printed as one\n"
+         "                      line on standard output: [info] TEXT, [question] TEXT, [error] TEXT\n"
+         "                      (UTF-8, line breaks written as \\n). A build without the window\n"
+         "                      backend always runs this way.\n"
+         "  --step MS           every tick's time step is exactly MS milliseconds (reproducible runs)\n"
+         "  --ticks N           end normally after tick N\n"
+         "  --input FILE        replay input events from FILE (one 'TICK EVENT ARGS' a line)\n"
+         "  --shot TICK:FILE.png  after tick TICK has rendered, write the back buffer as PNG\n"
+         "                      (may be given several times)\n"
+         "  --answer LIST       answers for message boxes and dialogs, comma-separated, in order:\n"
+         "                      yes, no, ok, cancel, slot:N, set:ID=VALUE\n"
+         "  --save-dir DIR      where save files go (default: the game folder)\n"
+         "  --audio-out FILE.wav  (headless) write the mixed sound to a RIFF/WAVE file\n"
+         "  --max-fps N         cap the frame rate at N (default: the display's rate)\n"
+         "  --kill, /KILL       close the running copy and exit\n"
+         "  --version           print the version and exit\n"
+         "  --help              print this help and exit\n"
+         "\n"
+         "Exit status: 0 after a normal end, 1 after a fatal error, 2 for a bad command line.\n";
+}

@@ -1,0 +1,50 @@
+// HOptions: the `tpx` command line, parsed into one struct. Every option of the command-line
+// contract is parsed here; each behaviour lives with the subsystem that owns it (--shot in
+// the graphics code, --input in the input code, the rest in the application and the
+// headless backend).
+//
+//   tpx [OPTIONS] [GAME_DIR]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One --answer item.
+struct HAnswer {
+  enum Kind { Yes, No, Ok, Cancel, Slot, Set };
+  Kind kind = Ok;
+  int32_t slot = 0;      // Slot: the save slot chosen
+  std::string control;   // Set: the control id
+  std::string value;     // Set: the value given to it
+  std::string text;      // the item as written
+};
+
+// One --shot TICK:FILE.png.
+struct HShot {
+  int64_t tick = 0;
+  std::string file;
+};
+
+struct HOptions {
+  bool headless = false;
+  int32_t step = -1;          // --step MS; -1: measure the ticks
+  int64_t ticks = -1;         // --ticks N; -1: no limit
+  std::string inputFile;      // --input FILE
+  std::vector<HShot> shots;   // --shot TICK:FILE.png, in the order given
+  std::vector<HAnswer> answers;  // --answer LIST
+  std::string saveDir;        // --save-dir DIR; empty: the game folder
+  std::string audioOut;       // --audio-out FILE.wav
+  int32_t maxFps = 0;         // --max-fps N; 0: the display's rate
+  bool kill = false;          // --kill or /KILL
+  bool version = false;
+  bool help = false;
+  std::string gameDir;        // empty: the default choice (see main.cpp)
+};
+
+// Parses argv[1..]; false with a one-line `error` for a bad command line (exit status 2).
+bool ParseOptions(int argc, const char* const* argv, HOptions& options, std::string& error);
+// Parses one --answer list ("yes,no,slot:3,set:1022=5,ok").
+bool ParseAnswers(const std::string& list, std::vector<HAnswer>& answers, std::string& error);
+// The --help text.
+const char* OptionsHelp();

@@ -1,0 +1,37 @@
+// HeadlessDialogs: the message boxes of a run without a window. Every box writes one line to
+// standard output — "[info] TEXT", "[question] TEXT" or "[error] TEXT" — with TEXT converted
+// from cp932 to UTF-8 and each line break written as a backslash and "n". Answers come from
+// the --answer list, in order:
+//   - a question takes the next answer when it is "yes" or "no"; with any other answer next,
+//     or none left, it answers No and leaves the list as it is;
+//   - an information or error box takes the next answer only when it is "ok" (so a list
+//     written for the questions is not eaten by the boxes before them); otherwise it is
+//     simply dismissed.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "platform/dialogs.h"
+
+struct HeadlessDialogs : Dialogs {
+  // Answers as written ("yes", "no", "ok", "cancel", "slot:N", "set:ID=VALUE").
+  explicit HeadlessDialogs(std::deque<std::string> answers = {}, std::FILE* out = stdout)
+      : answers_(std::move(answers)), out_(out) {}
+
+  void ShowInformation(const char* text, const char* caption, bool owned = true) override;
+  MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
+  void ShowError(const char* text, const char* caption) override;
+
+  // The next answer without taking it; empty when none is left.
+  std::string PeekAnswer() const { return answers_.empty() ? std::string() : answers_.front(); }
+  std::string TakeAnswer();
+  // One output line for a box of that kind ("info", "question", "error").
+  static std::string FormatLine(const char* kind, const char* text);
+
+ private:
+  void Print(const char* kind, const char* text);
+  std::deque<std::string> answers_;
+  std::FILE* out_;
+};

@@ -1,0 +1,243 @@
+// The pools' slot bookkeeping, the sorted sparse array, and the pools' saved forms.
+#include "script/pool.h"
+
+#include "res/exception.h"
+#include "res/heap.h"
+#include "res/messages.h"
+
+namespace {
+
+constexpr int kCountCeiling = 32767;
+// A saved array may have room beyond its entries (never more than this much: a larger
+// figure is damage, and would make a load allocate without bound).
+constexpr int32_t kMaxSpareCapacity = 1024;
+
+[[noreturn]] void RaiseDamaged() { RaiseException("%s", kMsgDataTruncated); }
+
+}  // namespace
+
+// ---- HArray ----
+
+HArrayEntry* HArray::Find(int32_t key) {
+  int32_t lo = 0, hi = count - 1;
+  lastMid = 0;
+  while (hi >= lo) {
+    int32_t mid = lo + (hi - lo) / 2;
+    lastMid = mid;
+    int32_t k = data[mid].key;
+    if (k == key) return &data[mid];
+    if (k < key) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return nullptr;
+}
+
+HArrayEntry* HArray::FindOrInsert(int32_t key) {
+  if (HArrayEntry* e = Find(key)) return e;
+  // The ordered position: after every entry with a smaller key.
+  int32_t lo = 0, hi = count;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (data[mid].key < key) lo = mid + 1;
+    else hi = mid;
+  }
+  Resize(count + 1);
+  for (int32_t i = count; i > lo; --i) data[i] = data[i - 1];
+  data[lo].value = HValue();
+  data[lo].key = key;
+  ++count;
+  return &data[lo];
+}
+
+void HArray::Resize(int32_t n) {
+  if (n == 0) {
+    delete[] data;
+    data = nullptr;
+    capacity = count = 0;
+  } else if (n > capacity) {
+    HArrayEntry* fresh = new HArrayEntry[n];
+    for (int32_t i = 0; i < count; ++i) fresh[i] = data[i];
+    delete[] data;
+    data = fresh;
+    capacity = n;
+  }
+}
+
+HArrayEntry* HArray::Detach() {
+  HArrayEntry* d = data;
+  data = nullptr;
+  capacity = count = 0;
+  return d;
+}
+
+// ---- slot bookkeeping ----
+
+template <int N>
+void HPoolCounts<N>::ResetCounts() {
+  inUse = 0;
+  for (int i = 0; i < N; ++i) {
+    freeList[i] = static_cast<int16_t>(i);
+    refCount[i] = 0;
+    live[i] = false;
+  }
+}
+
+template <int N>
+int HPoolCounts<N>::AllocateSlot() {
+  if (inUse >= N) return -1;
+  int slot = freeList[inUse++];
+  refCount[slot] = 1;
+  live[slot] = true;
+  return slot;
+}
+
+template <int N>
+bool HPoolCounts<N>::ChangeCount(int slot, int delta) {
+  int v = refCount[slot];
+  if (v >= kCountCeiling) return false;  // sticky: never freed by counting again
+  int n = v + delta;
+  if (n >= kCountCeiling) {
+    refCount[slot] = kCountCeiling;
+    return false;
+  }
+  refCount[slot] = static_cast<int16_t>(n < 0 ? (n < -32768 ? -32768 : n) : n);
+  return n <= 0;
+}
+
+template <int N>
+void HPoolCounts<N>::ReturnSlot(int slot) {
+  live[slot] = false;
+  --inUse;
+  freeList[inUse] = static_cast<int16_t>(slot);
+}
+
+template <int N>
+bool HPoolCounts<N>::RebuildLive() {
+  if (inUse < 0 || inUse > N) return false;
+  bool seen[N] = {};
+  for (int i = 0; i < N; ++i) {
+    int s = freeList[i];
+    if (s < 0 || s >= N || seen[s]) return false;
+    seen[s] = true;
+    live[s] = i < inUse;
+  }
+  return true;
+}
+
+template struct HPoolCounts<128>;
+template struct HPoolCounts<256>;
+
+// ---- the pools ----
+
+void HTextPool::Reset() {
+  ResetCounts();
+  for (HString& s : texts) s.Set(nullptr);
+}
+
+void HArrayPool::Reset() {
+  ResetCounts();
+  for (HArray& a : arrays) {
+    a.Resize(0);
+    a.step = 16;
+    a.lastMid = 0;
+  }
+}
+
+template <int N>
+static void SaveLists(const HPoolCounts<N>& p, HByteBuffer& out) {
+  out.Write(p.freeList, sizeof p.freeList);
+  out.Write(p.refCount, sizeof p.refCount);
+}
+
+template <int N>
+static void RestoreLists(HPoolCounts<N>& p, HByteBuffer& in) {
+  in.Read(p.freeList, sizeof p.freeList);
+  in.Read(p.refCount, sizeof p.refCount);
+  if (!p.RebuildLive()) RaiseDamaged();
+}
+
+void HTextPool::Save(HByteBuffer& out) const {
+  out.WriteValue<int32_t>(inUse);
+  for (const HString& s : texts) out.WriteString(s);
+  SaveLists(*this, out);
+}
+
+// A record refused half-way leaves the pool reset, never with a free list that could hand
+// out a slot outside the pool.
+void HTextPool::Restore(HByteBuffer& in) {
+  try {
+    inUse = in.ReadValue<int32_t>();
+    for (HString& s : texts) in.ReadString(s);
+    RestoreLists(*this, in);
+  } catch (HException*) {
+    Reset();
+    throw;
+  }
+}
+
+void HArrayPool::Save(HByteBuffer& out) const {
+  out.WriteValue<int32_t>(inUse);
+  for (const HArray& a : arrays) {
+    out.WriteValue<int32_t>(a.capacity);
+    out.WriteValue<int32_t>(a.count);
+    out.WriteValue<int32_t>(a.step);
+    out.WriteValue<int32_t>(a.lastMid);
+    for (int32_t i = 0; i < a.count; ++i) {
+      uint8_t bytes[8];
+      a.data[i].value.ToBytes(bytes);
+      out.Write(bytes, 8);
+      out.WriteValue<int32_t>(a.data[i].key);
+    }
+  }
+  SaveLists(*this, out);
+}
+
+static void RestoreArray(HArray& a, HByteBuffer& in, uint32_t imageSize) {
+  int32_t capacity = in.ReadValue<int32_t>();
+  int32_t count = in.ReadValue<int32_t>();
+  int32_t step = in.ReadValue<int32_t>();
+  int32_t lastMid = in.ReadValue<int32_t>();
+  int32_t remaining = in.size - in.position;
+  if (count < 0 || capacity < count || capacity - count > kMaxSpareCapacity || count > remaining / 12)
+    RaiseDamaged();
+  a.Resize(0);
+  if (capacity > 0) a.Resize(capacity);
+  for (int32_t i = 0; i < count; ++i) {
+    HArrayEntry& e = a.data[i];
+    e.value = HValue::FromBytes(in.Take(8));
+    e.key = in.ReadValue<int32_t>();
+    // The array is searched by bisection: its keys must be strictly ascending.
+    if (!IsValidSavedValue(e.value, imageSize) || (i > 0 && e.key <= a.data[i - 1].key)) {
+      a.count = i;
+      RaiseDamaged();
+    }
+    a.count = i + 1;
+  }
+  a.count = count;
+  a.step = step;
+  a.lastMid = lastMid;
+}
+
+void HArrayPool::Restore(HByteBuffer& in, uint32_t imageSize) {
+  try {
+    inUse = in.ReadValue<int32_t>();
+    for (HArray& a : arrays) RestoreArray(a, in, imageSize);
+    RestoreLists(*this, in);
+  } catch (HException*) {
+    Reset();
+    throw;
+  }
+}
+
+bool IsValidSavedValue(const HValue& v, uint32_t imageSize) {
+  switch (v.type) {
+    case HValueType::False:
+    case HValueType::True:
+    case HValueType::Int:
+    case HValueType::Float: return true;
+    case HValueType::String: return v.u < imageSize;
+    case HValueType::Text: return v.u < 128;
+    case HValueType::Array: return v.u < 256;
+  }
+  return false;
+}

@@ -1,0 +1,91 @@
+// The two reference-counted pools of HSystem: 128 texts (strings built at run time) and 256
+// sparse arrays, with their free lists and counts, and HArray, the sorted sparse array.
+// Allocation and the count arithmetic live here; freeing an array's elements needs both
+// pools, so AddRef of either pool is done through HSystem::AddTextRef / AddArrayRef.
+//
+// Counts are signed 16-bit, as the saved form has them. A count that would pass 32767 sticks
+// there: the slot is never freed by counting again (one slot leaked until the pools are next
+// reset or restored is safer than freeing a slot that is still referenced, and a count never
+// wraps to a negative number). A per-slot `live` flag, derived from the free list, keeps a
+// count change on a slot that is already free from freeing it a second time, which would put
+// the slot into the free list twice and hand it out to two owners.
+#pragma once
+
+#include <cstdint>
+
+#include "res/hstring.h"
+#include "script/value.h"
+
+struct HByteBuffer;
+
+struct HArrayEntry {
+  HValue value;
+  int32_t key = 0;
+};
+static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key");
+
+struct HArray {
+  int32_t capacity = 0;
+  int32_t count = 0;
+  int32_t step = 16;   // kept for the saved form; growth is by exactly one entry
+  int32_t lastMid = 0;
+  HArrayEntry* data = nullptr;
+
+  HArray() = default;
+  HArray(const HArray&) = delete;
+  HArray& operator=(const HArray&) = delete;
+  ~HArray() { delete[] data; }
+
+  // Bisection over the sorted keys; null when the key is absent.
+  HArrayEntry* Find(int32_t key);
+  // The entry of that key, inserted (value False) at its ordered position when absent.
+  HArrayEntry* FindOrInsert(int32_t key);
+  // n = 0 frees the storage; n > capacity reallocates exactly n entries; otherwise nothing.
+  void Resize(int32_t n);
+  // Hands the storage over to the caller (who delete[]s it) and leaves the array empty.
+  HArrayEntry* Detach();
+};
+
+template <int N>
+struct HPoolCounts {
+  static constexpr int kSlots = N;
+  int32_t inUse = 0;
+  int16_t freeList[N];
+  int16_t refCount[N];
+  bool live[N];  // not saved: slot i is live when it is among freeList[0 .. inUse-1]
+
+  HPoolCounts() { ResetCounts(); }
+  void ResetCounts();
+  // Takes the next free slot (count 1); -1 when all N are in use (the caller raises).
+  int AllocateSlot();
+  // refCount += delta with the sticky ceiling; true when the slot must now be freed.
+  bool ChangeCount(int slot, int delta);
+  // Puts a freed slot back at the head of the free list.
+  void ReturnSlot(int slot);
+  // Rebuilds `live` from the free list; false when the free list is not a permutation of
+  // 0 .. N-1 or inUse is out of range (damaged saved data).
+  bool RebuildLive();
+};
+
+struct HTextPool : HPoolCounts<128> {
+  HString texts[128];
+
+  void Reset();
+  void Save(HByteBuffer& out) const;
+  // Raises HException "データが途中で終わっています" for a damaged or truncated record.
+  void Restore(HByteBuffer& in);
+};
+
+struct HArrayPool : HPoolCounts<256> {
+  HArray arrays[256];
+
+  void Reset();
+  void Save(HByteBuffer& out) const;
+  // Raises HException "データが途中で終わっています" for a damaged or truncated record;
+  // `imageSize` bounds the String values the elements may hold.
+  void Restore(HByteBuffer& in, uint32_t imageSize);
+};
+
+// True when a value read from saved data is one the machine can hold: a known type, and for
+// Text and Array a slot number inside its pool, for String an offset inside the image.
+bool IsValidSavedValue(const HValue& v, uint32_t imageSize);
