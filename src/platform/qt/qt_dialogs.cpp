@@ -1,0 +1,40 @@
+// QtDialogs: information, question and error boxes.
+#include "qt_dialogs.h"
+
+#include <QMessageBox>
+
+#include "qt_text.h"
+
+namespace {
+
+// A box brought to the front, as the engine's boxes are made foreground.
+int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char* caption,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, FromCp932(caption), FromCp932(text), buttons, owner);
+  box.setDefaultButton(defaultButton);
+  box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  box.raise();
+  box.activateWindow();
+  return box.exec();
+}
+
+}  // namespace
+
+QWidget* QtDialogs::Owner(bool owned) const {
+  QWidget* w = owner_.data();
+  return owned && w && w->isVisible() ? w : nullptr;
+}
+
+void QtDialogs::ShowInformation(const char* text, const char* caption, bool owned) {
+  RunBox(Owner(owned), QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+MessageBoxAnswer QtDialogs::AskQuestion(const char* text, const char* caption, bool owned) {
+  const int r = RunBox(Owner(owned), QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::Yes);
+  return r == QMessageBox::Yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+}
+
+void QtDialogs::ShowError(const char* text, const char* caption) {
+  RunBox(nullptr, QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}

@@ -1,0 +1,23 @@
+// QtDialogs: the engine's message boxes as QMessageBox, with the buttons and icons the engine
+// asks for and the game title as caption. Boxes owned by the main window are modal to it;
+// the error box has no owner, so it also works before the window exists or after it closed.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/dialogs.h"
+
+class QtDialogs : public Dialogs {
+ public:
+  // owner: the main window, or null while there is none.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  void ShowInformation(const char* text, const char* caption, bool owned = true) override;
+  MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
+  void ShowError(const char* text, const char* caption) override;
+
+ private:
+  QWidget* Owner(bool owned) const;
+  QPointer<QWidget> owner_;
+};

@@ -1,0 +1,340 @@
+// QtWindow: the game window, its menu bar and its input on Qt 6.
+#include "qt_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "qt_text.h"
+
+namespace {
+
+// The virtual keys of the original platform for the keys the input table uses, and for
+// letters and digits (their virtual keys are their upper-case ASCII codes).
+constexpr uint32_t kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11, kVkEscape = 0x1B,
+                   kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
+                   kVkF1 = 0x70, kVkF10 = 0x79;
+
+constexpr int kDefaultRefreshHz = 60;
+constexpr int kFullScreenGraceMs = 200;
+
+}  // namespace
+
+uint32_t VirtualKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Shift: return kVkShift;
+    case Qt::Key_Control: return kVkControl;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Space: return kVkSpace;
+    case Qt::Key_Left: return kVkLeft;
+    case Qt::Key_Up: return kVkUp;
+    case Qt::Key_Right: return kVkRight;
+    case Qt::Key_Down: return kVkDown;
+    default: break;
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return kVkF1 + static_cast<uint32_t>(qtKey - Qt::Key_F1);
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+    return static_cast<uint32_t>(qtKey);  // Qt's codes for these are their ASCII upper case
+  }
+  return 0;
+}
+
+// ---- the game area ---------------------------------------------------------------------------
+
+QtGameArea::QtGameArea(QtWindow* owner) : QWidget(owner), owner_(owner) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  // Composition of Japanese input never reaches the game.
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+}
+
+QRect QtGameArea::PictureRect() const {
+  const int cw = owner_->ClientWidth(), ch = owner_->ClientHeight();
+  if (!owner_->IsFullScreen() || cw <= 0 || ch <= 0) return QRect(0, 0, cw, ch);
+  const double scale = std::min(double(width()) / cw, double(height()) / ch);
+  const int w = int(std::lround(cw * scale)), h = int(std::lround(ch * scale));
+  return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+QPoint QtGameArea::ToClient(QPointF p) const {
+  const QRect r = PictureRect();
+  if (r.width() <= 0 || r.height() <= 0) return QPoint(-1, -1);
+  const double x = (p.x() - r.x()) * owner_->ClientWidth() / r.width();
+  const double y = (p.y() - r.y()) * owner_->ClientHeight() / r.height();
+  return QPoint(int(std::floor(x)), int(std::floor(y)));
+}
+
+void QtGameArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect r = PictureRect();
+  if (owner_->IsFullScreen()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(rect(), Qt::black);  // the bars
+  }
+  if (owner_->Picture().isNull()) painter.fillRect(r, Qt::black);
+  else painter.drawImage(r, owner_->Picture());
+}
+
+void QtGameArea::Button(QMouseEvent* e, bool down) {
+  const int code = e->button() == Qt::LeftButton ? 4 : e->button() == Qt::RightButton ? 5 : 0;
+  WindowEvents* events = owner_->Events();
+  if (code == 0 || !events) return;
+  const QPoint c = ToClient(e->position());
+  events->OnButton(code, down, c.x(), c.y());
+}
+
+void QtGameArea::mousePressEvent(QMouseEvent* e) { Button(e, true); }
+void QtGameArea::mouseReleaseEvent(QMouseEvent* e) { Button(e, false); }
+
+void QtGameArea::mouseMoveEvent(QMouseEvent* e) { owner_->PlaceMenu(e->position().y() < 1); }
+
+void QtGameArea::wheelEvent(QWheelEvent* e) {
+  if (WindowEvents* events = owner_->Events()) events->OnWheel(e->angleDelta().y());
+}
+
+// Keys pressed with Alt, and F10, are system keys that the game never sees.
+static bool IsSystemKey(const QKeyEvent* e, uint32_t vk) {
+  return (e->modifiers() & Qt::AltModifier) || vk == kVkF10;
+}
+
+void QtGameArea::keyPressEvent(QKeyEvent* e) {
+  const uint32_t vk = VirtualKeyOf(e->key());
+  WindowEvents* events = owner_->Events();
+  if (vk == 0 || IsSystemKey(e, vk) || !events) return QWidget::keyPressEvent(e);
+  const uint32_t count = uint32_t(std::clamp(e->count(), 1, 0xFFFF));
+  events->OnKeyDown(vk, count | (e->isAutoRepeat() ? (1u << 30) : 0));
+}
+
+void QtGameArea::keyReleaseEvent(QKeyEvent* e) {
+  const uint32_t vk = VirtualKeyOf(e->key());
+  WindowEvents* events = owner_->Events();
+  // An auto-repeat arrives as a release and a press; only the final release lets go.
+  if (vk == 0 || e->isAutoRepeat() || IsSystemKey(e, vk) || !events) return QWidget::keyReleaseEvent(e);
+  events->OnKeyUp(vk);
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+QtWindow::QtWindow() {
+  area_ = new QtGameArea(this);
+  setCentralWidget(area_);
+  SetClientSize(clientWidth_, clientHeight_);
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(key)), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (WindowEvents* events = Events()) events->OnCommand(1);
+    });
+  }
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (WindowEvents* events = Events()) events->OnActivate(s == Qt::ApplicationActive);
+  });
+}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::SetClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+  if (fullScreen_) return;
+  area_->setFixedSize(width, height);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+}
+
+void QtWindow::SetTitle(const char* text) { setWindowTitle(FromCp932(text)); }
+
+void QtWindow::ApplyItem(QAction* action, uint32_t state) {
+  const bool checked = (state & kMenuChecked) != 0;
+  action->setCheckable(checked);  // an unchecked item shows no indicator at all
+  action->setChecked(checked);
+  action->setEnabled((state & kMenuGrayed) == 0);
+}
+
+void QtWindow::SetMenu(const MenuEntry* entries, int count) {
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  actions_.clear();
+  std::vector<QMenu*> menus(size_t(std::max(count, 0)), nullptr);
+  for (int i = 0; i < count; ++i) {
+    const MenuEntry& e = entries[i];
+    QMenu* parent = (e.parent >= 0 && e.parent < i) ? menus[size_t(e.parent)] : nullptr;
+    if (e.parent >= 0 && !parent) continue;  // a broken description: skip what has no home
+    const QString text = FromCp932(e.text);
+    switch (e.kind) {
+      case MenuEntry::Popup:
+        menus[size_t(i)] = parent ? parent->addMenu(text) : bar->addMenu(text);
+        break;
+      case MenuEntry::Separator:
+        if (parent) parent->addSeparator();
+        break;
+      case MenuEntry::Item: {
+        QAction* action = parent ? parent->addAction(text) : bar->addAction(text);
+        const int32_t id = e.id;
+        action->setData(id);
+        action->setProperty("menuState", e.state);
+        ApplyItem(action, e.state);
+        connect(action, &QAction::triggered, this, [this, action, id] {
+          // Qt flips a checkable item by itself; the model's state is the one to show.
+          ApplyItem(action, action->property("menuState").toUInt());
+          if (WindowEvents* events = Events()) events->OnCommand(id);
+        });
+        actions_.insert(id, action);
+        break;
+      }
+    }
+  }
+  if (!fullScreen_) adjustSize();  // the bar's height joins the window's
+}
+
+void QtWindow::SetMenuItemState(int32_t id, uint32_t state) {
+  if (QAction* action = actions_.value(id)) {
+    action->setProperty("menuState", state);
+    ApplyItem(action, state);
+  }
+}
+
+void QtWindow::SetMenuItemText(int32_t id, const char* text) {
+  if (QAction* action = actions_.value(id)) action->setText(FromCp932(text));
+}
+
+bool QtWindow::FullScreenAvailable() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s && s->size().width() >= clientWidth_ && s->size().height() >= clientHeight_;
+}
+
+void QtWindow::SetFullScreen(bool on) {
+  if (on == fullScreen_ || closed_) return;
+  fullScreen_ = on;
+  if (on) {
+    savedGeometry_ = geometry();
+    // The fixed-size constraint pinned the window's own minimum and maximum: free both.
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(area_)}) {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    menuBar()->hide();
+    showFullScreen();
+    // Without a window manager nobody acts on the full-screen request: when the window still
+    // does not cover its screen a moment later, cover it here.
+    QTimer::singleShot(kFullScreenGraceMs, this, [this] {
+      const QScreen* s = screen();
+      if (fullScreen_ && !closed_ && s && geometry() != s->geometry()) setGeometry(s->geometry());
+    });
+  } else {
+    menuBar()->show();
+    showNormal();
+    SetClientSize(clientWidth_, clientHeight_);
+    if (savedGeometry_.isValid()) move(savedGeometry_.topLeft());
+  }
+  area_->update();
+}
+
+void QtWindow::PlaceMenu(bool showMenu) {
+  if (fullScreen_ && menuBar()->isVisible() != showMenu) menuBar()->setVisible(showMenu);
+}
+
+void QtWindow::Show() {
+  if (closed_) return;
+  if (!fullScreen_) adjustSize();
+  show();
+  raise();
+  activateWindow();
+  area_->setFocus();
+}
+
+void QtWindow::Close() {
+  if (closed_) return;
+  closed_ = true;
+  // A box or dialog still open over the window goes with it, as owned windows do; the call
+  // that opened it returns as if it had been cancelled.
+  for (QDialog* d : findChildren<QDialog*>()) {
+    if (d->isVisible()) d->reject();
+  }
+  hide();
+  close();
+}
+
+void QtWindow::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
+  // A view over the back buffer, not a copy: the engine keeps the memory alive.
+  picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
+  if (!closed_) area_->update();
+  WaitForFrame();
+}
+
+// Frame pacing: one frame per period of the display's refresh rate (or of the rate set by
+// --max-fps). The wait happens inside the measured tick, so the game's time stays real time;
+// a tick that ran late starts the count anew instead of hurrying to catch up.
+void QtWindow::WaitForFrame() {
+  int hz = fps_;
+  if (hz <= 0) {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    hz = s && s->refreshRate() >= 1 ? int(std::lround(s->refreshRate())) : kDefaultRefreshHz;
+  }
+  const auto period = std::chrono::microseconds(1000000 / std::max(hz, 1));
+  auto now = std::chrono::steady_clock::now();
+  if (nextFrame_ > now) {
+    std::this_thread::sleep_until(nextFrame_);
+    now = nextFrame_;
+  }
+  nextFrame_ = now + period;
+}
+
+void QtWindow::GetPointer(int& x, int& y) const {
+  const QPoint c = area_->ToClient(area_->mapFromGlobal(QCursor::pos(area_->screen())));
+  x = c.x();
+  y = c.y();
+}
+
+void QtWindow::MovePointer(int x, int y) {
+  const QRect r = area_->PictureRect();
+  if (clientWidth_ <= 0 || clientHeight_ <= 0) return;
+  // The centre of the client pixel, so reading the pointer back gives the same pixel.
+  const QPoint inArea(r.x() + int(std::floor((x + 0.5) * r.width() / clientWidth_)),
+                      r.y() + int(std::floor((y + 0.5) * r.height() / clientHeight_)));
+  QCursor::setPos(area_->screen(), area_->mapToGlobal(inArea));
+}
+
+void QtWindow::CentreDialog(QWidget* dialog) const {
+  if (!dialog) return;
+  const QPoint topLeft = area_->mapToGlobal(QPoint(0, 0));
+  const QRect frame = dialog->frameGeometry();
+  dialog->move(topLeft.x() + (clientWidth_ - frame.width()) / 2, topLeft.y() + (clientHeight_ - frame.height()) / 2);
+}
+
+void QtWindow::closeEvent(QCloseEvent* e) {
+  if (closed_) return e->accept();
+  e->ignore();
+  if (WindowEvents* events = Events()) events->OnCloseRequest();
+}
+
+// The maximize box is the player's full-screen switch; the window itself never maximises.
+void QtWindow::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || fullScreen_ || closed_) return;
+  if (windowState() & Qt::WindowMaximized) {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (WindowEvents* events = Events()) events->OnMaximize();
+  }
+}

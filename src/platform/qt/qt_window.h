@@ -1,0 +1,108 @@
+// QtWindow: the game window on Qt 6. A QMainWindow titled with the game title, holding the
+// menu bar built from the core's menu model and a game area of exactly the client size that
+// paints the back buffer through a QImage laid over its memory. Full screen is
+// showFullScreen() with the picture scaled to fit, its proportions kept, bars around it, the
+// pointer mapped back to client pixels, and the menu bar sliding in while the pointer is on
+// the top row. Keys, buttons, the wheel, menu commands, close requests and activation go to the
+// core's WindowEvents.
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QMainWindow>
+#include <QMap>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+
+#include "platform/window.h"
+
+class QtWindow;
+
+// The game area: paints the back buffer, takes the pointer and the keys.
+class QtGameArea : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QtGameArea(QtWindow* owner);
+  // The rectangle the picture fills inside the area (all of it in a window; scaled with bars
+  // in full screen).
+  QRect PictureRect() const;
+  // A point of the area in client pixels.
+  QPoint ToClient(QPointF areaPoint) const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  void Button(QMouseEvent* e, bool down);
+  QtWindow* owner_;
+};
+
+class QtWindow : public QMainWindow, public Window {
+  Q_OBJECT
+ public:
+  QtWindow();
+  ~QtWindow() override;
+
+  // Window
+  void Present(const uint32_t* pixels, int width, int height, int stride) override;
+  void SetEvents(WindowEvents* events) override { events_ = events; }
+  void SetClientSize(int width, int height) override;
+  void SetTitle(const char* text) override;
+  void SetMenu(const MenuEntry* entries, int count) override;
+  void SetMenuItemState(int32_t id, uint32_t state) override;
+  void SetMenuItemText(int32_t id, const char* text) override;
+  bool FullScreenAvailable() const override;
+  void SetFullScreen(bool on) override;
+  bool IsFullScreen() const override { return fullScreen_; }
+  void Show() override;
+  void Close() override;
+  void ProcessEvents() override;
+  void SetFrameRate(int fps) override { fps_ = fps; }
+  void GetPointer(int& x, int& y) const override;
+  void MovePointer(int x, int y) override;
+
+  // Centres a dialog over the game area (every settings and save dialog does so on opening;
+  // call it once the dialog is shown, when its frame is known).
+  void CentreDialog(QWidget* dialog) const;
+
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  const QImage& Picture() const { return picture_; }
+  WindowEvents* Events() const { return closed_ ? nullptr : events_; }
+  QAction* ActionFor(int32_t id) const { return actions_.value(id); }
+  bool IsClosed() const { return closed_; }
+  // In full screen the menu bar shows only while the pointer is on the top row.
+  void PlaceMenu(bool showMenu);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void ApplyItem(QAction* action, uint32_t state);
+  void WaitForFrame();
+
+  QtGameArea* area_ = nullptr;
+  WindowEvents* events_ = nullptr;
+  QMap<int32_t, QAction*> actions_;
+  QImage picture_;
+  QRect savedGeometry_;  // the window's place before full screen, restored after it
+  int clientWidth_ = 640;
+  int clientHeight_ = 480;
+  bool fullScreen_ = false;
+  bool closed_ = false;
+  int fps_ = 0;
+  std::chrono::steady_clock::time_point nextFrame_{};
+};
+
+// The virtual key of a Qt key, 0 for keys the engine's key table has no use for.
+uint32_t VirtualKeyOf(int qtKey);
