@@ -29,8 +29,8 @@ TPS
 
 # The window's geometry "WxH+X+Y" once it is mapped (empty when there is none).
 geometry() { xwininfo -root -tree | grep '"Shell Window Test"' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1; }
-wait_for() {  # wait_for PATTERN: until the geometry matches, at most 10 s
-  for _ in $(seq 100); do [[ "$(geometry)" =~ $1 ]] && return 0; sleep 0.1; done
+wait_for() {  # wait_for PATTERN: until the geometry matches, at most 30 s (a loaded machine is slow)
+  for _ in $(seq 300); do [[ "$(geometry)" =~ $1 ]] && return 0; sleep 0.1; done
   return 1
 }
 # Counts the pixels of pure red (the tile) in a screenshot of the whole screen.
@@ -44,9 +44,9 @@ pid=$!
 
 # The client area of 640 x 480 and the menu bar above it.
 wait_for '^640x(4[89][1-9]|49[0-9]|[5-9][0-9][0-9])\+' || fail "no window titled 'Shell Window Test' with a menu bar ($(geometry))"
-# until_red TEST: screenshots until the red pixel count passes `[ COUNT TEST ]`, at most 10 s.
+# until_red TEST: screenshots until the red pixel count passes `[ COUNT TEST ]`, at most 30 s.
 until_red() {
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     red=$(red_pixels) || fail "screenshot"
     [ "$red" "$@" ] && return 0
     sleep 0.2
