@@ -1,11 +1,13 @@
 // End to end: small programs compiled by the built tpxtool, run by the built tpx with
-// `--headless --step 16 --ticks N`, checked by the message boxes they print through Debmess.
+// `--headless --step 16 --ticks N`, checked by the message boxes they print through Debmess;
+// and the demo game, which runs without any.
 // Every compiled image also goes through `script disasm` and `script asm` and must come back
 // byte for byte.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +30,9 @@ std::string ReadFile(const fs::path& p) {
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tpx_e2e_" + std::to_string(::getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+    dir_ = fs::temp_directory_path() / ("tpx_e2e_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "game");
   }
@@ -134,14 +137,22 @@ TEST_F(EndToEnd, LongerStringEditedInTheDisassemblyStillRuns) {
   EXPECT_EQ(Run((dir_ / "edited").string(), 40), expected);
 }
 
+// The demo is checked picture by picture in tests/demo; here it must compile to an image that
+// round-trips, and play a while (with a click and a wheel turn) without a single message box.
 TEST_F(EndToEnd, DemoGameRuns) {
   std::string demo = TPX_BINARY_DIR "/demo/game";
   ASSERT_TRUE(fs::exists(demo + "/demo.bch"));
   fs::copy_file(demo + "/demo.bch", dir_ / "demo.bch");
   ExpectRoundTrip("demo.bch");
-  EXPECT_EQ(Run(demo, 500), (std::vector<std::string>{"TPX デモ: fib(20)\\n6765", "10!\\n3628800",
-                                                       "primes below 50: 15, the last\\n47", "rounds\\n3",
-                                                       "pulses at least 20\\ntrue"}));
+  std::ofstream(dir_ / "input.txt") << "20 move 110 110\n40 wheel 240\n60 click 400 300\n";
+  std::string out;
+  EXPECT_EQ(Shell("timeout 120 '" + kEngine + "' --headless --step 16 --ticks 300 --input '" +
+                      (dir_ / "input.txt").string() + "' '" + demo + "'",
+                  &out),
+            0)
+      << out << err_;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(EndToEnd, ScriptLanguageDocumentExampleRuns) {
