@@ -4,8 +4,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
+
+// The engine changes into the game folder at start-up; file names given on the command line
+// mean what they meant where the user typed them, so they are made absolute here.
+static std::string FromHere(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return absolute.empty() ? path : absolute.string();
+}
 
 bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
   if (text.empty()) return false;
@@ -132,7 +141,7 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     } else if (name == "--input" || name == "--save-dir" || name == "--audio-out") {
       ok = takeValue() && !value.empty();
       if (!ok && error.empty()) error = name + " needs a value";
-      if (ok) (name == "--input" ? o.inputFile : name == "--save-dir" ? o.saveDir : o.audioOut) = value;
+      if (ok) (name == "--input" ? o.inputFile : name == "--save-dir" ? o.saveDir : o.audioOut) = FromHere(value);
     } else if (name == "--shot") {
       ok = takeValue();
       if (ok) {
@@ -145,7 +154,7 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
           ok = false;
         } else {
           shot.tick = tick;
-          shot.file = value.substr(colon + 1);
+          shot.file = FromHere(value.substr(colon + 1));
           o.shots.push_back(shot);
         }
       }

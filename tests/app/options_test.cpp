@@ -2,6 +2,8 @@
 // exit status 2; the headless message-box lines and answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/options.h"
 #include "game_folder.h"
 #include "platform/headless/headless_dialogs.h"
@@ -24,10 +26,13 @@ TEST(Options, EveryOptionIsParsed) {
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.step, 16);
   EXPECT_EQ(o.ticks, 300);
-  EXPECT_EQ(o.inputFile, "in.txt");
+  // File names are made absolute against the folder the command was typed in, since the
+  // engine changes into the game folder before it opens them.
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(o.inputFile, here + "/in.txt");
   ASSERT_EQ(o.shots.size(), 2u);
   EXPECT_EQ(o.shots[1].tick, 9);
-  EXPECT_EQ(o.shots[1].file, "dir/b.png");
+  EXPECT_EQ(o.shots[1].file, here + "/dir/b.png");
   ASSERT_EQ(o.answers.size(), 6u);
   EXPECT_EQ(o.answers[0].kind, HAnswer::Yes);
   EXPECT_EQ(o.answers[4].kind, HAnswer::Slot);
@@ -35,8 +40,8 @@ TEST(Options, EveryOptionIsParsed) {
   EXPECT_EQ(o.answers[5].kind, HAnswer::Set);
   EXPECT_EQ(o.answers[5].control, "1022");
   EXPECT_EQ(o.answers[5].value, "5");
-  EXPECT_EQ(o.saveDir, "saves");
-  EXPECT_EQ(o.audioOut, "out.wav");
+  EXPECT_EQ(o.saveDir, here + "/saves");
+  EXPECT_EQ(o.audioOut, here + "/out.wav");
   EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.gameDir, "game");
   for (auto args : {std::vector<const char*>{"--kill"}, std::vector<const char*>{"/KILL"}}) {
