@@ -12,6 +12,7 @@
 
 #include "gfx/render.h"
 #include "gfx/scene.h"
+#include "sprite_prim.h"
 
 namespace {
 
@@ -53,20 +54,6 @@ void FillSprite(HGraph& g, int w, int h, uint32_t seed) {
     }
 }
 
-HPrim SpritePrim(int graph, int x, int y, int alpha = 255) {
-  HPrim p{};
-  p.kind = kPrimSprite;
-  p.visible = 1;
-  p.parent = p.link = p.prev = p.next = -1;
-  p.graph = int16_t(graph);
-  p.x = int16_t(x);
-  p.y = int16_t(y);
-  p.z = 1000;
-  p.scaleX = p.scaleY = 1000;
-  p.alpha = uint8_t(alpha);
-  return p;
-}
-
 struct Surfaces {
   HGraph back, opaque, varied, sprite;
   Surfaces() {
@@ -94,7 +81,7 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy);
 
 void BM_BlitOpaque(benchmark::State& state) {
-  const HPrim p = SpritePrim(0, 0, 0);
+  const HPrim p = Sprite(0, 0, 0);
   for (auto _ : state) {
     BlitGraph(S().back, 0, 0, p, S().opaque, HView{});
     benchmark::ClobberMemory();
@@ -104,7 +91,7 @@ void BM_BlitOpaque(benchmark::State& state) {
 BENCHMARK(BM_BlitOpaque);
 
 void BlitAlpha(benchmark::State& state, HGraph& source, int alpha) {
-  const HPrim p = SpritePrim(0, 0, 0, alpha);
+  const HPrim p = Sprite(0, 0, 0, alpha);
   for (auto _ : state) {
     BlitGraph(S().back, 0, 0, p, source, HView{});
     benchmark::ClobberMemory();
@@ -185,16 +172,16 @@ void BM_TypicalFrame(benchmark::State& state) {
     q.parent = scene->prims[p].parent, q.prev = scene->prims[p].prev, q.next = scene->prims[p].next;
     scene->prims[p] = q;
   };
-  add(1, SpritePrim(0, 0, 0));
-  add(2, SpritePrim(1, -50, 0));
-  add(3, SpritePrim(2, 200, 0));
-  add(4, SpritePrim(3, 450, 0));
+  add(1, Sprite(0, 0, 0));
+  add(2, Sprite(1, -50, 0));
+  add(3, Sprite(2, 200, 0));
+  add(4, Sprite(3, 450, 0));
   scene->AddToGroup(0, 5);
   scene->SetKind(5, kPrimTile);
   HPrim& tile = scene->prims[5];
   tile.x = 20, tile.y = 430, tile.w = 760, tile.h = 150, tile.alpha = 255, tile.color = 3;
   scene->colors[3] = 0xA0102040u;
-  add(6, SpritePrim(4, 40, 440));
+  add(6, Sprite(4, 40, 440));
   for (auto _ : state) {
     scene->DrawScene(S().back);
     benchmark::ClobberMemory();
@@ -207,7 +194,7 @@ void BM_RotatedScaledSprite(benchmark::State& state) {
   static HGraph sprite;
   FillSprite(sprite, 256, 256, 9);
   sprite.originX = sprite.originY = 128;
-  HPrim p = SpritePrim(0, 272, 172);
+  HPrim p = Sprite(0, 272, 172);
   p.rotation = 300;
   p.scaleX = p.scaleY = 1500;
   HView view;

@@ -1,4 +1,5 @@
-// File access for the engine core: open and read, write atomically, test, list a folder.
+// File access for the engine core: open and read, write atomically, test, list a folder;
+// and the one cp932 <-> UTF-8 conversion of the project.
 // Implemented for POSIX in file_posix.cpp; another system adds its own file_*.cpp.
 //
 // Paths use "/" separators. Paths inside a registered game folder are game paths: the part
@@ -41,6 +42,9 @@ bool FileExistsForReading(const char* path);
 // Writes the bytes to a temporary file in the file's folder and renames it over `path`, so
 // the old file or the new one survives a crash, never a torn one. False on any failure.
 bool WriteFileAtomically(const char* path, const void* data, size_t size);
+// The same for a native path used as given even inside a game folder: a file named on the
+// command line or by a tool is UTF-8, not game data.
+bool WriteNativeFileAtomically(const char* path, const void* data, size_t size);
 // Names of the entries of a folder (not "." or ".."), in the file system's order; for a
 // folder inside a game folder the names are converted to cp932 and names cp932 cannot hold
 // are left out. False if the folder cannot be read.
@@ -50,3 +54,8 @@ bool ListFolder(const char* path, std::vector<std::string>& names);
 // in the target one).
 bool Cp932ToUtf8(const std::string& cp932, std::string& utf8);
 bool Utf8ToCp932(const std::string& utf8, std::string& cp932);
+// The same for display, never failing: a byte that does not start a convertible character
+// becomes `replacement` and conversion goes on with the next byte, so a broken text never
+// hides the rest of a message (a stray lead byte does not swallow the character after it).
+std::string Cp932ToUtf8Lossy(const std::string& cp932, const char* replacement);
+std::string Utf8ToCp932Lossy(const std::string& utf8, const char* replacement);

@@ -57,6 +57,39 @@ bool Convert(Converter& converter, const std::string& in, std::string& out) {
   return true;
 }
 
+// Length of the character starting at in[i] as the lossy conversions cut text: a lead byte
+// and the byte after it in cp932, a whole encoded sequence in UTF-8 (bounded by the text).
+size_t Cp932CharLength(const std::string& in, size_t i) {
+  return IsCp932LeadByte(uint8_t(in[i])) && i + 1 < in.size() ? 2 : 1;
+}
+
+size_t Utf8CharLength(const std::string& in, size_t i) {
+  const uint8_t b = uint8_t(in[i]);
+  const size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return std::min(n, in.size() - i);
+}
+
+// Converts `in` whole when it can, else character by character; a character that does not
+// convert gives `replacement` for its first byte, and the next byte starts afresh.
+std::string ConvertLossy(bool (*convert)(const std::string&, std::string&),
+                         size_t (*charLength)(const std::string&, size_t), const std::string& in,
+                         const char* replacement) {
+  std::string out, one;
+  if (convert(in, out)) return out;
+  out.clear();
+  for (size_t i = 0; i < in.size();) {
+    const size_t n = charLength(in, i);
+    if (convert(in.substr(i, n), one)) {
+      out += one;
+      i += n;
+    } else {
+      out += replacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
 // --- registered game folders -------------------------------------------------------------
 
 std::mutex foldersLock;
@@ -239,6 +272,14 @@ bool Utf8ToCp932(const std::string& utf8, std::string& cp932) {
   return Convert(converter, utf8, cp932);
 }
 
+std::string Cp932ToUtf8Lossy(const std::string& cp932, const char* replacement) {
+  return ConvertLossy(Cp932ToUtf8, Cp932CharLength, cp932, replacement);
+}
+
+std::string Utf8ToCp932Lossy(const std::string& utf8, const char* replacement) {
+  return ConvertLossy(Utf8ToCp932, Utf8CharLength, utf8, replacement);
+}
+
 void RegisterGameFolder(const char* folder) {
   std::string f = Normalized(folder);
   if (f.empty()) return;
@@ -269,7 +310,12 @@ bool FileExistsForReading(const char* path) { return OpenFileForReading(path) !=
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size) {
   std::string native;
-  if (!path || !Resolve(path, true, native)) return false;
+  return path && Resolve(path, true, native) && WriteNativeFileAtomically(native.c_str(), data, size);
+}
+
+bool WriteNativeFileAtomically(const char* path, const void* data, size_t size) {
+  if (!path) return false;
+  const std::string native = path;
   size_t slash = native.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
   std::string base = slash == std::string::npos ? native : native.substr(slash + 1);

@@ -3,8 +3,9 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/file.h"
 
 bool ReadPng(const char* path, PngImage& image, std::string& error) {
   png_image png;
@@ -58,15 +59,22 @@ bool WritePng(const char* path, const uint32_t* pixels, int width, int height, i
     data = rgb.data();
     rowBytes = width * 3;
   }
-  const std::string temporary = std::string(path) + ".tmp";
-  if (!png_image_write_to_file(&png, temporary.c_str(), 0, data, rowBytes, nullptr)) {
+  // Encoded in memory first, so the file itself is written all at once or not at all. The
+  // first buffer is above zlib's worst case; libpng asks for more if it ever needs it.
+  const size_t raw = size_t(width) * height * (withAlpha ? 4 : 3) + size_t(height);
+  std::vector<uint8_t> encoded(raw + raw / 64 + 4096);
+  png_alloc_size_t size = encoded.size();
+  bool encodedOk = png_image_write_to_memory(&png, encoded.data(), &size, 0, data, rowBytes, nullptr);
+  if (!encodedOk && size > encoded.size()) {
+    encoded.resize(size);
+    encodedOk = png_image_write_to_memory(&png, encoded.data(), &size, 0, data, rowBytes, nullptr);
+  }
+  if (!encodedOk) {
     error = std::string(path) + ": " + png.message;
-    std::remove(temporary.c_str());
     return false;
   }
-  if (std::rename(temporary.c_str(), path) != 0) {
+  if (!WriteNativeFileAtomically(path, encoded.data(), size_t(size))) {
     error = std::string(path) + ": cannot be written";
-    std::remove(temporary.c_str());
     return false;
   }
   return true;

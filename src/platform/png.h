@@ -16,6 +16,7 @@ struct PngImage {
 // False with a one-line `error` when the file cannot be read or is not a PNG.
 bool ReadPng(const char* path, PngImage& image, std::string& error);
 // `stride` in bytes. Without alpha the fourth byte of each pixel is ignored and an RGB PNG is
-// written. The file is written to a temporary name beside it and renamed over it.
+// written. The file is written to a temporary name beside it and renamed over it (the path
+// is a native one, even inside a game folder).
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height, int stride, bool withAlpha,
               std::string& error);

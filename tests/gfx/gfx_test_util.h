@@ -13,6 +13,7 @@
 #include "gfx/graph.h"
 #include "gfx/scene.h"
 #include "res/exception.h"
+#include "sprite_prim.h"
 
 constexpr uint32_t Px(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return b | g << 8 | r << 16 | a << 24; }
 
@@ -24,21 +25,6 @@ inline void MakeGraph(HGraph& g, int w, int h, bool alpha, const std::vector<uin
 }
 
 inline std::vector<uint32_t> Pixels(const HGraph& g) { return std::vector<uint32_t>(g.pixels, g.pixels + g.width * g.height); }
-
-// A record as PrimSetSprt leaves it.
-inline HPrim Sprite(int graph, int x, int y, int alpha = 255) {
-  HPrim p{};
-  p.kind = kPrimSprite;
-  p.visible = 1;
-  p.parent = p.link = p.prev = p.next = -1;
-  p.graph = int16_t(graph);
-  p.x = int16_t(x);
-  p.y = int16_t(y);
-  p.z = 1000;
-  p.scaleX = p.scaleY = 1000;
-  p.alpha = uint8_t(alpha);
-  return p;
-}
 
 // Visual data bytes: header then payload.
 inline std::vector<uint8_t> Visual(uint16_t kind, int w, int h, const std::vector<uint8_t>& payload, int x = 0,

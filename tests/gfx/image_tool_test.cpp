@@ -37,6 +37,26 @@ TEST(Png, WriteAndReadBack) {
   EXPECT_NE(error, "");
 }
 
+// Noise does not compress: the encoded file is larger than the pixels, and still whole.
+TEST(Png, ReplacesAFileWholeAndLeavesNothingElse) {
+  const auto dir = TempFolder("png-replace");
+  std::vector<uint32_t> px(size_t(300) * 200);
+  uint32_t state = 12345;
+  for (uint32_t& p : px) p = state = state * 1103515245u + 12345u;
+  std::string error;
+  ASSERT_TRUE(WritePng((dir / "n.png").c_str(), px.data(), 2, 1, 8, true, error)) << error;
+  ASSERT_TRUE(WritePng((dir / "n.png").c_str(), px.data(), 300, 200, 1200, true, error)) << error;
+  PngImage back;
+  ASSERT_TRUE(ReadPng((dir / "n.png").c_str(), back, error)) << error;
+  EXPECT_EQ(back.width, 300);
+  EXPECT_EQ(back.pixels, px);
+  EXPECT_FALSE(WritePng((dir / "none" / "x.png").c_str(), px.data(), 2, 1, 8, true, error));
+  EXPECT_NE(error.find("x.png"), std::string::npos);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() == "n.png" ? 1 : 100;
+  EXPECT_EQ(entries, 1);  // no temporary file left beside it
+}
+
 TEST(ImageCodec, EncodesEachKindAsTheEngineReadsIt) {
   std::vector<uint8_t> out;
   std::string error;

@@ -95,3 +95,32 @@ TEST(Cp932Names, Conversion) {
   EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", cp932));  // an emoji has no cp932 form
   EXPECT_FALSE(Cp932ToUtf8("\x81", utf8));
 }
+
+TEST(Cp932Names, LossyConversionReplacesOnlyTheBrokenBytes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } toUtf8[] = {
+      {"a\x95\x5C" "b", "a表b"},
+      {"a\xFF" "b", "a?b"},             // not a cp932 byte
+      {"a\x82", "a?"},                  // a lead byte at the end
+      {"\x82 \x82\xA0", "? あ"},        // a stray lead byte keeps the character after it
+      {"\x85\x82\xA0", "?あ"},          // ... even when that one could have been its trail
+  }, toCp932[] = {
+      {"a表b", "a\x95\x5C" "b"},
+      {"a\xF0\x9F\x98\x80" "b", "a????b"},  // no cp932 form: one '?' a byte
+      {"\xE3\x81" "a", "??a"},              // a cut UTF-8 sequence
+  };
+  for (const Case& c : toUtf8) EXPECT_EQ(Cp932ToUtf8Lossy(c.in, "?"), c.out) << c.in;
+  for (const Case& c : toCp932) EXPECT_EQ(Utf8ToCp932Lossy(c.in, "?"), c.out) << c.in;
+}
+
+TEST_F(GameFolder, NativeWritesTakeThePathAsGivenInsideAGameFolder) {
+  WriteNative(game + "/Shot.png", "old");
+  ASSERT_TRUE(WriteNativeFileAtomically((game + "/shot.png").c_str(), "new", 3));
+  ASSERT_TRUE(WriteNativeFileAtomically((game + "/画面.png").c_str(), "jp", 2));  // UTF-8, not cp932
+  EXPECT_EQ(ReadNative(game + "/Shot.png"), "old");
+  EXPECT_EQ(ReadNative(game + "/shot.png"), "new");
+  EXPECT_EQ(ReadNative(game + "/画面.png"), "jp");
+  EXPECT_FALSE(WriteNativeFileAtomically((game + "/nofolder/x.bin").c_str(), "x", 1));
+}

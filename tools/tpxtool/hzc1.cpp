@@ -6,7 +6,6 @@
 
 #include "command.h"
 #include "pack_util.h"
-#include "res/exception.h"
 #include "res/heap.h"
 
 namespace {
@@ -67,27 +66,7 @@ int Unpack(int argc, char** argv) {
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  for (int i = 1; i < argc; ++i)
-    if (IsHelpOption(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  try {
-    if (!std::strcmp(argv[1], "pack")) return Pack(argc - 2, argv + 2);
-    if (!std::strcmp(argv[1], "unpack")) return Unpack(argc - 2, argv + 2);
-  } catch (HException* e) {
-    std::string text = ToolMessage(*e);
-    delete e;
-    return Fail(text);
-  }
-  std::fprintf(stderr, "tpxtool hzc1: unknown subcommand '%s'\n%s", argv[1], kUsage);
-  return 2;
-}
+int Run(int argc, char** argv) { return RunToolVerbs("hzc1", kUsage, {{"pack", Pack}, {"unpack", Unpack}}, argc, argv); }
 
 TpxToolCommand command("hzc1", "make and open compressed blocks (pack, unpack)", Run);
 

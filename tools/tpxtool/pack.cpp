@@ -33,10 +33,6 @@ const char kUsage[] =
     "extract  write the entries (or only the NAMEs given) under OUTDIR, compressed ones\n"
     "         unpacked\n";
 
-struct ToolError {
-  std::string text;
-};
-
 [[noreturn]] void Fail(const std::string& text) { throw ToolError{text}; }
 
 void PutLe32(std::string& out, uint32_t v) {
@@ -212,32 +208,7 @@ int Extract(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  for (int i = 1; i < argc; ++i)
-    if (IsHelpOption(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  try {
-    if (!std::strcmp(argv[1], "create")) return Create(argc - 2, argv + 2);
-    if (!std::strcmp(argv[1], "list")) return List(argc - 2, argv + 2);
-    if (!std::strcmp(argv[1], "extract")) return Extract(argc - 2, argv + 2);
-  } catch (ToolError& e) {
-    std::fprintf(stderr, "tpxtool pack: %s\n", e.text.c_str());
-    return 1;
-  } catch (HException* e) {
-    std::fprintf(stderr, "tpxtool pack: %s\n", ToolMessage(*e).c_str());
-    delete e;
-    return 1;
-  } catch (fs::filesystem_error& e) {
-    std::fprintf(stderr, "tpxtool pack: %s\n", e.what());
-    return 1;
-  }
-  std::fprintf(stderr, "tpxtool pack: unknown subcommand '%s'\n%s", argv[1], kUsage);
-  return 2;
+  return RunToolVerbs("pack", kUsage, {{"create", Create}, {"list", List}, {"extract", Extract}}, argc, argv);
 }
 
 TpxToolCommand command("pack", "build, list and unpack pack archives (create, list, extract)", Run);
