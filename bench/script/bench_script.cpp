@@ -1,11 +1,14 @@
 // The interpreter against Lua 5.4 (the `lua5.4` command, timed inside Lua with os.clock) on
 // the same work: a tight integer loop over locals, and a recursive function. Counters:
 // instr/s (script instructions executed per second), ns/unit for both, and lua/tpx — the
-// ratio of Lua's time to ours per unit of work (above 1: we are faster).
+// ratio of Lua's time to ours per unit of work (above 1: we are faster). Both sides are
+// means: ours over the benchmark's iterations, Lua's over kLuaRuns runs in one process, timed
+// right after ours (the machine may be shared: compare the medians of several repetitions).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +27,7 @@ struct NoDialogs : Dialogs {
 
 constexpr int32_t kLoopCount = 10000000;
 constexpr int32_t kFibArgument = 27;
+constexpr int kLuaRuns = 5;
 
 // s = 0; i = 0; while (i < N) { s = s + i; i = i + 1 }  (13 instructions an iteration)
 ImageBuilder LoopImage() {
@@ -62,9 +66,11 @@ ImageBuilder FibImage() {
   return b;
 }
 
-// Seconds Lua 5.4 takes for `body` (which must end by setting `result`), timed inside Lua.
+// Seconds Lua 5.4 takes for `body` (which must end by setting `result`), timed inside Lua: the
+// mean of kLuaRuns runs.
 double LuaSeconds(const std::string& body) {
-  std::string script = "local t0 = os.clock()\n" + body + "\nio.write(string.format('%.9f', os.clock() - t0))\n";
+  std::string script = "local t0 = os.clock()\nfor run = 1, " + std::to_string(kLuaRuns) + " do\n" + body +
+                       "\nend\nio.write(string.format('%.9f', (os.clock() - t0) / " + std::to_string(kLuaRuns) + "))\n";
   std::string path = "/tmp/tpx-bench-script-" + std::to_string(::getpid()) + ".lua";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
     std::fputs(script.c_str(), f);
@@ -106,13 +112,16 @@ class Machine {
   std::unique_ptr<HApplication> app_;
 };
 
-void Report(benchmark::State& state, int64_t instructions, double units, double luaSeconds) {
+// `seconds`: our time for all the benchmark's iterations.
+void Report(benchmark::State& state, int64_t instructions, double units, double seconds, double luaSeconds) {
   double iterations = static_cast<double>(state.iterations());
+  double ns = seconds * 1e9 / (iterations * units);
   state.counters["instr/s"] = benchmark::Counter(static_cast<double>(instructions) * iterations, benchmark::Counter::kIsRate);
   state.counters["units"] = units;
+  state.counters["ns/unit"] = ns;
   if (luaSeconds > 0) {
     state.counters["lua_ns/unit"] = luaSeconds * 1e9 / units;
-    state.counters["lua_seconds"] = luaSeconds;
+    state.counters["lua/tpx"] = luaSeconds * 1e9 / units / ns;
   } else {
     state.SetLabel("lua5.4 not found: no peer figure");
   }
@@ -121,29 +130,33 @@ void Report(benchmark::State& state, int64_t instructions, double units, double 
 void BM_IntegerLoop(benchmark::State& state) {
   Machine m(LoopImage());
   int64_t instructions = m.RunOnce(true);
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     m.RunOnce(false);
     benchmark::DoNotOptimize(m.Result());
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (m.Result() != static_cast<int32_t>(static_cast<int64_t>(kLoopCount) * (kLoopCount - 1) / 2)) state.SkipWithError("wrong sum");
   double lua = LuaSeconds("local s, i = 0, 0\nwhile i < " + std::to_string(kLoopCount) +
                           " do s = s + i; i = i + 1 end\nresult = s");
-  Report(state, instructions, kLoopCount, lua);
+  Report(state, instructions, kLoopCount, seconds, lua);
 }
 BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond);
 
 void BM_RecursiveCalls(benchmark::State& state) {
   Machine m(FibImage());
   int64_t instructions = m.RunOnce(true);
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     m.RunOnce(false);
     benchmark::DoNotOptimize(m.Result());
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (m.Result() != 196418) state.SkipWithError("wrong fib");
   double calls = 635621;  // fib(27) makes 2 fib(28) - 1 = 635621 calls
   double lua = LuaSeconds("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nresult = fib(" +
                           std::to_string(kFibArgument) + ")");
-  Report(state, instructions, calls, lua);
+  Report(state, instructions, calls, seconds, lua);
 }
 BENCHMARK(BM_RecursiveCalls)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,17 @@
 // lengths, every push against the 256 slots (the stack's own message), every pop against an
 // empty stack, local slots against the stack in use, global indices against the variables,
 // import numbers against the imports.
+//
+// Speed: pc, sp and fp live in locals (registers) and are written back to the thread only
+// around system calls and when the run ends. Each handler ends in its own indirect jump
+// through the table (GCC and Clang: computed goto; other compilers: a switch over the same
+// labels). Int with Int arithmetic and comparisons run inline on the values' 8 bytes, and
+// sequences the compiler emits all the time run without a dispatch in between: an arithmetic
+// result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
+// condition), an Int constant and the Add, Sub, Less or Equal that takes it, and a Call and
+// its target's Enter. A fused sequence does exactly what its instructions do one after the
+// other (the same checks, counts and fault offsets), down to the bytes left in the stack
+// slots above the top; with a budget, each instruction in it is counted.
 #include <cstring>
 
 #include "res/exception.h"
@@ -17,6 +28,12 @@
 #include "script/opcodes.h"
 #include "script/script_messages.h"
 #include "script/system.h"
+
+#if defined(__GNUC__) && !defined(TPX_SWITCH_DISPATCH)
+#define TPX_COMPUTED_GOTO 1
+#else
+#define TPX_COMPUTED_GOTO 0
+#endif
 
 namespace {
 
@@ -29,6 +46,54 @@ inline float F32(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
 // Only Text and Array values are counted: the common values skip the call entirely.
 inline bool IsCounted(const HValue& v) {
   return __builtin_expect(static_cast<uint8_t>(v.type) >= static_cast<uint8_t>(HValueType::Text), 0);
+}
+
+// The fast paths move values as their 8 bytes in one integer (the type in the low byte, the
+// payload in the high half), so that they stay in registers.
+inline uint64_t Bits(const HValue& v) { uint64_t b; std::memcpy(&b, static_cast<const void*>(&v), 8); return b; }
+inline void SetBits(HValue& v, uint64_t b) { std::memcpy(static_cast<void*>(&v), &b, 8); }
+inline bool IsCountedBits(uint64_t b) {
+  return __builtin_expect(static_cast<uint8_t>(b) >= static_cast<uint8_t>(HValueType::Text), 0);
+}
+inline constexpr uint64_t kFalseBits = static_cast<uint8_t>(HValueType::False);
+inline constexpr uint64_t kTrueBits = static_cast<uint8_t>(HValueType::True);
+// An Int as the machine makes it: the type byte, zero aux bytes (low half 2), the payload.
+// Every Int the operators and pushes produce is one; others take the operators' own path.
+inline constexpr uint64_t kPlainIntLow = static_cast<uint8_t>(HValueType::Int);
+inline bool IsPlainInt(uint64_t b) { return static_cast<uint32_t>(b) == kPlainIntLow; }
+inline uint32_t Payload(uint64_t b) { return static_cast<uint32_t>(b >> 32); }
+inline uint64_t IntBits(uint32_t x) { return static_cast<uint64_t>(x) << 32 | kPlainIntLow; }
+// On two plain Ints the payloads sit in the high halves over equal low halves, so 64-bit
+// addition and subtraction wrap them at 32 bits, and 64-bit signed order is theirs.
+inline uint64_t PlainAdd(uint64_t l, uint64_t r) { return l + r - kPlainIntLow; }
+inline uint64_t PlainSub(uint64_t l, uint64_t r) { return l - r + kPlainIntLow; }
+inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * Payload(r)); }
+
+// Copies (counts) a value just pushed, and releases a value taken out of its place (a
+// variable or a slot overwritten). Out of line and by value: the handlers keep the value in a
+// register, never in memory.
+[[gnu::noinline]] void CopyPushed(HSystem& s, HThread& t, uint64_t pushed) {
+  HValue v;
+  SetBits(v, pushed);
+  s.CopyFor(t, v);
+}
+[[gnu::noinline]] void ReleaseDropped(HSystem& s, HThread& t, uint64_t old) {
+  HValue v;
+  SetBits(v, old);
+  s.ReleaseFor(t, v);
+}
+
+// True when a slot in [from, to) holds a counted value: the release loops below run only then,
+// so that the common frame (numbers only) is dropped without a call.
+inline bool AnyCounted(const HValue* from, const HValue* to) {
+  bool any = false;
+  for (const HValue* v = from; v < to; ++v) any |= static_cast<uint8_t>(v->type) >= static_cast<uint8_t>(HValueType::Text);
+  return __builtin_expect(any, 0);
+}
+
+// Releases the slots [from, to), the highest first.
+[[gnu::noinline]] void ReleaseSlots(HSystem& s, HThread& t, HValue* from, HValue* to) {
+  while (to > from) s.ReleaseFor(t, *--to);
 }
 
 [[noreturn]] void RaiseBadCode(uint32_t at) { RaiseException(kMsgScriptBadCode, static_cast<int>(at)); }
@@ -60,15 +125,17 @@ template <bool kCounting>
 int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   currentThread = static_cast<int32_t>(&t - threads);
   const uint8_t* const code = image.Bytes();
-  const uint32_t size = image.size;
-  const intptr_t variableCount = gameVariableCount + systemVariableCount;
+  // Pointer-wide in the loop: no zero or sign extension when they index the code or stack.
+  const uintptr_t size = image.size;
+  const uintptr_t variableCount = static_cast<uint32_t>(gameVariableCount + systemVariableCount);
   HValue* const st = t.stack;
-  // Kept pointer-wide in the loop: no sign extension when they index the stack.
   intptr_t sp = t.sp;
   intptr_t fp = t.fp;
-  uint32_t pc = t.pc;  // in a handler: just past its opcode byte until the operands are taken
+  // In a handler: just past its opcode byte; the handler's checks report pc - 1.
+  uintptr_t pc = static_cast<uint32_t>(t.pc);
   int64_t executed = 0;
 
+#if TPX_COMPUTED_GOTO
   static void* const kDispatch[256] = {
 #define TPX_OPCODE(Number, Name, Layout, Meaning) &&op_##Name,
 #include "script/opcodes.def"
@@ -81,66 +148,212 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #undef X4
   };
   static_assert(sizeof kDispatch / sizeof kDispatch[0] == 256);
+  // The table's address held in a register (the empty asm hides where it comes from, so the
+  // compiler does not recompute it in every handler).
+  void* const* dispatch = kDispatch;
+  __asm__("" : "+r"(dispatch));
+// Skips n operand bytes and jumps to the next instruction's handler.
+#define DISPATCH_AT(n)                    \
+  do {                                    \
+    const uint8_t op_ = code[pc + (n)];   \
+    pc += (n) + 1;                        \
+    goto* dispatch[op_];                  \
+  } while (0)
+#else
+#define DISPATCH_AT(n) \
+  do {                 \
+    pc += (n);         \
+    goto dispatch;     \
+  } while (0)
+#endif
 
-// Messages name the instruction's offset: checks come before pc moves past the operands.
-#define BAD() RaiseBadCode(pc - 1)
+#define BAD() RaiseBadCode(static_cast<uint32_t>(pc - 1))
 #define SYNC() (t.sp = static_cast<int32_t>(sp), t.fp = static_cast<int32_t>(fp), t.pc = static_cast<int32_t>(pc))
 #define RELOAD() (sp = t.sp, fp = t.fp, pc = static_cast<uint32_t>(t.pc))
-#define NEXT()                                                \
-  do {                                                        \
-    if (kCounting && ++executed > budget) goto out_of_budget; \
-    goto* kDispatch[code[pc++]];                              \
+#define LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
+#define UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+// Counting mode: the instruction about to run is counted first, and stops the run when the
+// budget is spent (pc then designates it).
+#define COUNT_OR_STOP() \
+  if (kCounting && ++executed > budget) goto out_of_budget
+// The next instruction, after n operand bytes (skipped before a budget stop too).
+#define NEXT_AT(n)                                \
+  do {                                            \
+    if (kCounting && ++executed > budget) {       \
+      pc += (n);                                  \
+      goto out_of_budget;                         \
+    }                                             \
+    DISPATCH_AT(n);                               \
   } while (0)
+#define NEXT() NEXT_AT(0)
+// A fused pair: true when the next instruction is `Name` and may run now (in counting mode,
+// when the budget allows it, which counts it).
+#define MAY_RUN_NEXT() (!kCounting || (executed < budget && ++executed > 0))
+#define FOLLOWED_BY(Name) (code[pc] == kOp##Name && MAY_RUN_NEXT())
 #define NEED(n) \
-  if (__builtin_expect(sp < (n), 0)) BAD()
+  if (UNLIKELY(sp < (n))) BAD()
 #define ROOM(n) \
-  if (__builtin_expect(sp > kStackSlots - (n), 0)) RaiseStackFull()
+  if (UNLIKELY(sp > kStackSlots - (n))) RaiseStackFull()
 #define LOCAL(k, slot)       \
   intptr_t slot = fp + (k);  \
-  if (__builtin_expect(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp), 0)) BAD()
+  if (UNLIKELY(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp))) BAD()
 #define GLOBAL(index) \
-  if (__builtin_expect(static_cast<uintptr_t>(index) >= static_cast<uintptr_t>(variableCount), 0)) BAD()
+  if (UNLIKELY(static_cast<uintptr_t>(index) >= variableCount)) BAD()
+// StoreLocal, with pc at its operand and sp >= 1: pops the top (`bits`, already in a
+// register) into slot fp + k, then releases what the slot held.
+#define STORE_LOCAL(bits)                                                                 \
+  do {                                                                                    \
+    intptr_t slot = fp + S8(code + pc);                                                   \
+    if (UNLIKELY(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 1))) BAD(); \
+    const uint64_t old = Bits(st[slot]);                                                  \
+    SetBits(st[slot], (bits));                                                            \
+    --sp;                                                                                 \
+    if (IsCountedBits(old)) ReleaseDropped(*this, t, old);                                \
+    NEXT_AT(1);                                                                           \
+  } while (0)
+// The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
+// right after it (an assignment) takes it from there.
+#define ARITHMETIC_RESULT(bits)      \
+  do {                               \
+    const uint64_t result_ = (bits); \
+    SetBits(st[sp - 1], result_);    \
+    if (FOLLOWED_BY(StoreLocal)) {   \
+      ++pc;                          \
+      STORE_LOCAL(result_);          \
+    }                                \
+    NEXT();                          \
+  } while (0)
+// The truth value of a comparison, left in the left operand's slot; a JumpIfFalse right
+// after it (a condition) pops it and branches.
+#define COMPARISON_RESULT(truth)                            \
+  do {                                                      \
+    const bool truth_ = (truth);                            \
+    SetBits(st[sp - 1], truth_ ? kTrueBits : kFalseBits);   \
+    if (FOLLOWED_BY(JumpIfFalse)) {                         \
+      ++pc;                                                 \
+      --sp;                                                 \
+      if (truth_) NEXT_AT(4);                               \
+      const uintptr_t target = U32(code + pc);              \
+      if (UNLIKELY(target >= size)) BAD();                  \
+      pc = target;                                          \
+    }                                                       \
+    NEXT();                                                 \
+  } while (0)
+// An Int constant pushed, its operand n bytes long. A constant is most often the right
+// operand of the next instruction (x + 1, n - 1, i < n, k == 3): with a plain Int left
+// operand, Add, Sub, Less and Equal run here on the register copy.
+#define CONSTANT_PUSHED(bits, n)                                                                  \
+  do {                                                                                            \
+    const uint64_t right_ = (bits);                                                               \
+    SetBits(st[sp], right_);                                                                      \
+    ++sp;                                                                                         \
+    pc += (n);                                                                                    \
+    if (UNLIKELY(sp < 2)) NEXT();                                                                 \
+    const uint64_t left_ = Bits(st[sp - 2]);                                                      \
+    if (!IsPlainInt(left_)) NEXT();                                                               \
+    if (code[pc] == kOpAdd) {                                                                     \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      ARITHMETIC_RESULT(PlainAdd(left_, right_));                                                 \
+    }                                                                                             \
+    if (code[pc] == kOpLess) {                                                                    \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      COMPARISON_RESULT(static_cast<int64_t>(left_) < static_cast<int64_t>(right_));              \
+    }                                                                                             \
+    if (code[pc] == kOpSub) {                                                                     \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      ARITHMETIC_RESULT(PlainSub(left_, right_));                                                 \
+    }                                                                                             \
+    if (code[pc] == kOpEqual) {                                                                   \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      COMPARISON_RESULT(left_ == right_);                                                         \
+    }                                                                                             \
+    NEXT();                                                                                       \
+  } while (0)
+// Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
+#define ARITHMETIC(Op, Plain)                                    \
+  {                                                              \
+    NEED(2);                                                     \
+    const uint64_t l_ = Bits(st[sp - 2]), r_ = Bits(st[sp - 1]); \
+    if (LIKELY(IsPlainInt(l_) && IsPlainInt(r_))) {              \
+      --sp;                                                      \
+      ARITHMETIC_RESULT(Plain(l_, r_));                          \
+    }                                                            \
+    --sp;                                                        \
+    Op(t, st[sp - 1], st[sp]);                                   \
+    NEXT();                                                      \
+  }
 #define BINARY(Op)           \
   NEED(2);                   \
   --sp;                      \
   Op(t, st[sp - 1], st[sp]); \
   NEXT()
-#define COMPARE(Table, Want)                                                          \
-  NEED(2);                                                                            \
-  --sp;                                                                               \
-  st[sp - 1] = (Table(t, st[sp - 1], st[sp]) == (Want)) ? HValue::True() : HValue(); \
-  NEXT()
-#define INT_PAIR(l, r) ((l).type == HValueType::Int && (r).type == HValueType::Int)
+// The comparisons: two plain Ints inline (`test` on their 8 bytes as signed 64-bit
+// integers), every other pair through its table.
+#define COMPARE(test, Table, Want)                                                     \
+  {                                                                                    \
+    NEED(2);                                                                           \
+    const uint64_t l_ = Bits(st[sp - 2]), r_ = Bits(st[sp - 1]);                       \
+    if (LIKELY(IsPlainInt(l_) && IsPlainInt(r_))) {                                    \
+      --sp;                                                                            \
+      COMPARISON_RESULT(static_cast<int64_t>(l_) test static_cast<int64_t>(r_));       \
+    }                                                                                  \
+    --sp;                                                                              \
+    COMPARISON_RESULT(Table(t, st[sp - 1], st[sp]) == (Want));                         \
+  }
 
   NEXT();
+
+#if !TPX_COMPUTED_GOTO
+dispatch:
+  switch (code[pc++]) {
+#define TPX_OPCODE(Number, Name, Layout, Meaning) \
+  case Number:                                    \
+    goto op_##Name;
+#include "script/opcodes.def"
+#undef TPX_OPCODE
+    default:
+      goto op_Invalid;
+  }
+#endif
 
 op_Nop:
   NEXT();
 
 op_Enter: {
   int8_t a = S8(code + pc), l = S8(code + pc + 1);
-  if (a < 0 || l < 0) BAD();
+  if (UNLIKELY(a < 0 || l < 0)) BAD();
   ROOM(1 + l);
-  pc += 2;
   HThread::SetHeaderCounts(st[sp], a, l);
   ++sp;
   fp = sp;
   for (int i = 0; i < l; ++i) st[sp++] = HValue();
-  NEXT();
+  NEXT_AT(2);
 }
 
 op_Call: {
-  uint32_t target = U32(code + pc);
-  if (sp >= kStackSlots) RaiseStackFull();
-  if (!IsEnterAt(target)) BAD();
+  uintptr_t target = U32(code + pc);
+  if (UNLIKELY(sp >= kStackSlots)) RaiseStackFull();
+  // The Enter and its two operands lie inside the file.
+  if (UNLIKELY(target >= size || size - target < 3 || code[target] != kOpEnter)) BAD();
   HThread::SetHeaderCaller(st[sp], static_cast<int32_t>(fp), static_cast<int32_t>(pc + 4));
+  // The target holds an Enter: run it without a dispatch.
   pc = target;
-  NEXT();
+  COUNT_OR_STOP();
+  ++pc;
+  goto op_Enter;
 }
 
 op_CallSystem: {
   int16_t number = S16(code + pc);
-  if (number < 0 || number >= imports.count) BAD();
+  if (UNLIKELY(number < 0 || number >= imports.count)) BAD();
   NEED(static_cast<const HSystemExport*>(imports.items[number])->argumentCount);
   pc += 2;
   SYNC();
@@ -163,22 +376,19 @@ op_ReturnValue:
 
 do_return: {
   intptr_t h = fp - 1;
-  if (h < 0 || h >= sp) BAD();
-  // The locals (and, in damaged code, any temporaries left above them) are released.
-  while (sp > h + 1) {
-    --sp;
-    if (IsCounted(st[sp])) ReleaseFor(t, st[sp]);
-  }
+  if (UNLIKELY(static_cast<uintptr_t>(h) >= static_cast<uintptr_t>(sp))) BAD();
+  // The locals (and, in damaged code, any temporaries left above them) are released, then
+  // the arguments.
+  if (AnyCounted(st + h + 1, st + sp)) ReleaseSlots(*this, t, st + h + 1, st + sp);
   const HValue header = st[h];
   intptr_t a = HThread::HeaderArgs(header);
-  if (a < 0 || a > h) BAD();
-  for (intptr_t i = 1; i <= a; ++i)
-    if (IsCounted(st[h - i])) ReleaseFor(t, st[h - i]);
-  uint32_t from = pc;
+  if (UNLIKELY(static_cast<uintptr_t>(a) > static_cast<uintptr_t>(h))) BAD();
+  if (AnyCounted(st + h - a, st + h)) ReleaseSlots(*this, t, st + h - a, st + h);
+  uintptr_t from = pc;
   sp = h - a;
   fp = HThread::HeaderFp(header);
   pc = static_cast<uint32_t>(HThread::HeaderPc(header));
-  if (sp == 0) {
+  if (UNLIKELY(sp == 0)) {
     // The outermost function has returned: the thread has finished.
     if (IsCounted(t.result)) ReleaseFor(t, t.result);
     t.result = HValue();
@@ -186,72 +396,64 @@ do_return: {
     t.state = 0;
     goto yield;
   }
-  if (pc >= size) RaiseBadCode(from - 1);
+  if (UNLIKELY(pc >= size)) RaiseBadCode(static_cast<uint32_t>(from - 1));
   NEXT();
 }
 
 op_Jump: {
-  uint32_t target = U32(code + pc);
-  if (__builtin_expect(target >= size, 0)) BAD();
+  uintptr_t target = U32(code + pc);
+  if (UNLIKELY(target >= size)) BAD();
   pc = target;
   NEXT();
 }
 
 op_JumpIfFalse: {
-  uint32_t target = U32(code + pc);
+  uintptr_t target = U32(code + pc);
   NEED(1);
   HValue& v = st[--sp];
   if (v.IsFalse()) {
-    if (__builtin_expect(target >= size, 0)) BAD();
+    if (UNLIKELY(target >= size)) BAD();
     pc = target;
-  } else {
-    pc += 4;
-    if (IsCounted(v)) ReleaseFor(t, v);
+    NEXT();
   }
-  NEXT();
+  if (IsCounted(v)) ReleaseFor(t, v);
+  NEXT_AT(4);
 }
 
 op_PushFalse:
   ROOM(1);
-  st[sp++] = HValue();
+  SetBits(st[sp++], kFalseBits);
   NEXT();
 
 op_PushTrue:
   ROOM(1);
-  st[sp++] = HValue::True();
+  SetBits(st[sp++], kTrueBits);
   NEXT();
 
 op_PushInt:
   ROOM(1);
-  st[sp++] = HValue::Int(S32(code + pc));
-  pc += 4;
-  NEXT();
+  CONSTANT_PUSHED(IntBits(static_cast<uint32_t>(S32(code + pc))), 4);
 
 op_PushShort:
   ROOM(1);
-  st[sp++] = HValue::Int(S16(code + pc));
-  pc += 2;
-  NEXT();
+  CONSTANT_PUSHED(IntBits(static_cast<uint32_t>(S16(code + pc))), 2);
 
 op_PushByte:
   ROOM(1);
-  st[sp++] = HValue::Int(S8(code + pc));
-  pc += 1;
-  NEXT();
+  CONSTANT_PUSHED(IntBits(static_cast<uint32_t>(S8(code + pc))), 1);
 
 op_PushFloat:
   ROOM(1);
   st[sp++] = HValue::Float(F32(code + pc));
-  pc += 4;
-  NEXT();
+  NEXT_AT(4);
 
 op_PushString: {
-  uint32_t n = code[pc];
-  uint32_t first = pc + 1;
+  uintptr_t n = code[pc];
+  uintptr_t first = pc + 1;
   // The n bytes lie inside the file and end in the string's NUL.
   if (n == 0 || first > size || size - first < n || code[first + n - 1] != 0) BAD();
   ROOM(1);
-  st[sp++] = HValue::String(first);
+  st[sp++] = HValue::String(static_cast<uint32_t>(first));
   pc = first + n;
   NEXT();
 }
@@ -260,21 +462,21 @@ op_PushGlobal: {
   intptr_t index = S16(code + pc);
   GLOBAL(index);
   ROOM(1);
-  pc += 2;
-  st[sp] = variables[index];
-  if (IsCounted(st[sp])) CopyFor(t, st[sp]);
+  const uint64_t v = Bits(variables[index]);
+  SetBits(st[sp], v);
   ++sp;
-  NEXT();
+  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  NEXT_AT(2);
 }
 
 op_PushLocal: {
   LOCAL(S8(code + pc), slot);
   ROOM(1);
-  pc += 1;
-  st[sp] = st[slot];
-  if (IsCounted(st[sp])) CopyFor(t, st[sp]);
+  const uint64_t v = Bits(st[slot]);
+  SetBits(st[sp], v);
   ++sp;
-  NEXT();
+  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  NEXT_AT(1);
 }
 
 op_IndexGlobal: {
@@ -294,13 +496,15 @@ op_IndexLocal: {
   NEXT();
 }
 
-op_Dup:
+op_Dup: {
   NEED(1);
   ROOM(1);
-  st[sp] = st[sp - 1];
-  if (IsCounted(st[sp])) CopyFor(t, st[sp]);
+  const uint64_t v = Bits(st[sp - 1]);
+  SetBits(st[sp], v);
   ++sp;
+  if (IsCountedBits(v)) CopyPushed(*this, t, v);
   NEXT();
+}
 
 op_PushResult:
   ROOM(1);
@@ -312,23 +516,15 @@ op_StoreGlobal: {
   intptr_t index = S16(code + pc);
   GLOBAL(index);
   NEED(1);
-  pc += 2;
-  const HValue old = variables[index];
+  const uint64_t old = Bits(variables[index]);
   variables[index] = st[--sp];
-  if (IsCounted(old)) ReleaseCopy(t, old);
-  NEXT();
+  if (IsCountedBits(old)) ReleaseDropped(*this, t, old);
+  NEXT_AT(2);
 }
 
-op_StoreLocal: {
+op_StoreLocal:
   NEED(1);
-  intptr_t slot = fp + S8(code + pc);
-  if (static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 1)) BAD();
-  pc += 1;
-  const HValue old = st[slot];
-  st[slot] = st[--sp];
-  if (IsCounted(old)) ReleaseCopy(t, old);
-  NEXT();
-}
+  STORE_LOCAL(Bits(st[sp - 1]));
 
 op_StoreGlobalElement: {
   intptr_t index = S16(code + pc);
@@ -343,7 +539,7 @@ op_StoreGlobalElement: {
 op_StoreLocalElement: {
   NEED(2);
   intptr_t slot = fp + S8(code + pc);
-  if (static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 2)) BAD();
+  if (UNLIKELY(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 2))) BAD();
   pc += 1;
   sp -= 2;
   StoreElement(t, st[slot], st[sp], st[sp + 1]);
@@ -355,30 +551,12 @@ op_Negate:
   OpNegate(t, st[sp - 1]);
   NEXT();
 
-// The Int, Int cases inline; results are written whole (a partial write would stall the
-// next 8-byte read of the slot).
-op_Add: {
-  NEED(2);
-  --sp;
-  HValue& l = st[sp - 1];
-  HValue& r = st[sp];
-  if (INT_PAIR(l, r)) l = HValue::Int(static_cast<int32_t>(static_cast<uint32_t>(l.i) + static_cast<uint32_t>(r.i)));
-  else OpAdd(t, l, r);
-  NEXT();
-}
-
-op_Sub: {
-  NEED(2);
-  --sp;
-  HValue& l = st[sp - 1];
-  HValue& r = st[sp];
-  if (INT_PAIR(l, r)) l = HValue::Int(static_cast<int32_t>(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i)));
-  else OpSub(t, l, r);
-  NEXT();
-}
-
+op_Add:
+  ARITHMETIC(OpAdd, PlainAdd)
+op_Sub:
+  ARITHMETIC(OpSub, PlainSub)
 op_Mul:
-  BINARY(OpMul);
+  ARITHMETIC(OpMul, PlainMul)
 op_Div:
   BINARY(OpDiv);
 op_Mod:
@@ -390,35 +568,18 @@ op_And:
 op_Or:
   BINARY(OpOr);
 
-op_Equal: {
-  NEED(2);
-  --sp;
-  HValue& l = st[sp - 1];
-  HValue& r = st[sp];
-  if (INT_PAIR(l, r)) l = l.i == r.i ? HValue::True() : HValue();
-  else l = CompareEqual(t, l, r) ? HValue::True() : HValue();
-  NEXT();
-}
-
+op_Equal:
+  COMPARE(==, CompareEqual, 1)
 op_NotEqual:
-  COMPARE(CompareEqual, 0);
+  COMPARE(!=, CompareEqual, 0)
 op_Greater:
-  COMPARE(CompareGreater, 1);
+  COMPARE(>, CompareGreater, 1)
 op_GreaterEqual:
-  COMPARE(CompareLess, 0);
-
-op_Less: {
-  NEED(2);
-  --sp;
-  HValue& l = st[sp - 1];
-  HValue& r = st[sp];
-  if (INT_PAIR(l, r)) l = l.i < r.i ? HValue::True() : HValue();
-  else l = CompareLess(t, l, r) ? HValue::True() : HValue();
-  NEXT();
-}
-
+  COMPARE(>=, CompareLess, 0)
+op_Less:
+  COMPARE(<, CompareLess, 1)
 op_LessEqual:
-  COMPARE(CompareGreater, 0);
+  COMPARE(<=, CompareGreater, 0)
 
 op_Invalid:
   SYNC();
@@ -432,17 +593,28 @@ yield:
   SYNC();
   return executed;
 
+#undef DISPATCH_AT
 #undef BAD
 #undef SYNC
 #undef RELOAD
+#undef LIKELY
+#undef UNLIKELY
+#undef COUNT_OR_STOP
+#undef NEXT_AT
 #undef NEXT
+#undef MAY_RUN_NEXT
+#undef FOLLOWED_BY
 #undef NEED
 #undef ROOM
 #undef LOCAL
 #undef GLOBAL
+#undef STORE_LOCAL
+#undef ARITHMETIC_RESULT
+#undef COMPARISON_RESULT
+#undef CONSTANT_PUSHED
+#undef ARITHMETIC
 #undef BINARY
 #undef COMPARE
-#undef INT_PAIR
 }
 
 HArray* HSystem::ArrayOf(const HValue& v) {

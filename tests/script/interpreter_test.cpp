@@ -234,4 +234,141 @@ TEST_F(InterpreterTest, RunningOffTheEndOfTheImageStops) {
   EXPECT_EQ(m, Format(kMsgScriptBadCode, static_cast<int>(bytes.size() + 1)));
 }
 
+// The interpreter runs some pairs of instructions without a dispatch in between (an
+// arithmetic result stored into a local, a comparison and its JumpIfFalse, an Int constant
+// and the operator that takes it). A run must leave exactly the state of the same code run
+// one instruction at a time: the same 256 stack slots byte for byte (those above the top
+// included, they are saved with the thread), registers, variables, counts and instruction
+// count; and a fault inside a pair must name the same instruction (the message holds its
+// offset).
+class FusedPairsTest : public InterpreterTest {
+ protected:
+  struct Outcome {
+    std::vector<uint8_t> bytes;  // stack, result, variables 0-5
+    int32_t sp = 0, fp = 0, pc = 0, state = 0, texts = 0;
+    int64_t executed = 0;
+    std::string message;
+    bool operator==(const Outcome&) const = default;
+  };
+
+  // From a fresh load: a first Execute with `first` (0: no budget), then single steps until
+  // the thread ends or a fault stops it.
+  Outcome Run(const ImageBuilder& b, int64_t first) {
+    Load(b);
+    HThread& t = thread(0);
+    t.yieldNow = false;
+    Outcome o;
+    o.message = RaisedMessage([&] {
+      o.executed = sys().Execute(t, first);
+      while (t.state == HThread::Running && !t.yieldNow) o.executed += sys().Execute(t, 1);
+    });
+    uint8_t b8[8];
+    auto put = [&](const HValue& v) {
+      v.ToBytes(b8);
+      o.bytes.insert(o.bytes.end(), b8, b8 + 8);
+    };
+    for (const HValue& v : t.stack) put(v);
+    put(t.result);
+    for (int i = 0; i < 6; ++i) put(Global(i));
+    o.sp = t.sp, o.fp = t.fp, o.pc = t.pc, o.state = t.state, o.texts = sys().texts.inUse;
+    return o;
+  }
+
+  void ExpectSameAsSingleSteps(const ImageBuilder& b) {
+    Outcome steps = Run(b, 1);
+    ASSERT_GT(steps.executed, 10) << steps.message;
+    Outcome unbounded = Run(b, 0);
+    unbounded.executed = steps.executed;  // not counted without a budget
+    EXPECT_TRUE(unbounded == steps);
+    EXPECT_EQ(unbounded.message, steps.message);
+    // Budgets that stop anywhere, inside a pair too.
+    for (int64_t budget = 2; budget <= steps.executed + 1; ++budget) {
+      SCOPED_TRACE(budget);
+      EXPECT_TRUE(Run(b, budget) == steps);
+    }
+  }
+};
+
+TEST_F(FusedPairsTest, ArithmeticComparisonsAndConstantsAsSingleSteps) {
+  ImageBuilder b;
+  b.Enter(0, 3);
+  b.PushInt(0x7FFFFFFF).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0);  // wraps
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 0).Op(kOpSub).Local(kOpStoreLocal, 1);
+  b.PushInt(-7).Op(kOpPushShort).S16(3).Op(kOpMul).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0).Local(kOpPushLocal, 2).Global(kOpStoreGlobal, 1);
+  // for (i = 0; i < 6; i = i + 1) { if (i == 2) skip; if (s > i) s = s - i; else s = s + i }
+  uint32_t top = b.Here();
+  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(6).Op(kOpLess);
+  uint32_t exit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(2).Op(kOpEqual);
+  uint32_t notTwo = b.Jump(kOpJumpIfFalse);
+  uint32_t skip = b.Jump(kOpJump);
+  b.Patch(notTwo, b.Here());
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 1).Op(kOpGreater);
+  uint32_t notGreater = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 1).Op(kOpSub).Local(kOpStoreLocal, 2);
+  uint32_t joined = b.Jump(kOpJump);
+  b.Patch(notGreater, b.Here());
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 2);
+  b.Patch(joined, b.Here());
+  b.Patch(skip, b.Here());
+  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 1);
+  b.Jump(kOpJump, top);
+  b.Patch(exit, b.Here());
+  b.Local(kOpPushLocal, 2).Global(kOpStoreGlobal, 2);
+  // The other comparisons, each both ways, left on the stack or taken by JumpIfFalse.
+  for (HOpcode op : {kOpNotEqual, kOpGreaterEqual, kOpLessEqual, kOpLess, kOpEqual, kOpGreater}) {
+    for (int right : {-3, 4}) {
+      b.PushInt(4).PushInt(right).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.Patch(j, b.Here());
+      b.PushInt(4).PushInt(right).Op(op).Global(kOpStoreGlobal, 3);
+    }
+  }
+  // Operands that are no plain Ints take the operators' own paths.
+  b.PushFloat(1.5f).Op(kOpPushByte).S8(2).Op(kOpAdd).Local(kOpStoreLocal, 0);
+  b.PushString("a").PushString("a").Op(kOpEqual).Global(kOpStoreGlobal, 4);
+  b.Op(kOpPushTrue).Op(kOpPushByte).S8(1).Op(kOpLess).Global(kOpStoreGlobal, 5);
+  // A text in a local, overwritten by a fused assignment: released.
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 0);
+  b.Op(kOpPushByte).S8(1).Op(kOpPushByte).S8(2).Op(kOpAdd).Local(kOpStoreLocal, 0);
+  // f(a) { return a - 1 }, called twice.
+  b.PushInt(10);
+  uint32_t c1 = b.Jump(kOpCall);
+  b.Op(kOpPushResult);
+  uint32_t c2 = b.Jump(kOpCall);
+  b.Op(kOpPushResult).Global(kOpStoreGlobal, 0).Op(kOpReturn);
+  uint32_t f = b.Here();
+  b.Enter(1, 0).Local(kOpPushLocal, -2).Op(kOpPushByte).S8(1).Op(kOpSub).Op(kOpReturnValue);
+  b.Patch(c1, f);
+  b.Patch(c2, f);
+  ExpectSameAsSingleSteps(b);
+  Outcome o = Run(b, 0);
+  EXPECT_EQ(o.state, 0);
+  EXPECT_EQ(o.texts, 0);
+  EXPECT_EQ(Global(0).i, 8);
+  EXPECT_EQ(Global(1).i, -21);
+  EXPECT_EQ(Global(2).i, -8);  // -21 + 0 + 1 + 3 + 4 + 5 (2 skipped, s never above i)
+}
+
+TEST_F(FusedPairsTest, FaultsInsideAPairNameTheFaultyInstruction) {
+  const std::function<void(ImageBuilder&)> cases[] = {
+      [](ImageBuilder& b) { b.Op(kOpPushByte).S8(1).Op(kOpPushByte).S8(2).Op(kOpAdd).Local(kOpStoreLocal, -100); },
+      [](ImageBuilder& b) { b.Op(kOpPushByte).S8(1).Op(kOpPushByte).S8(2).Op(kOpSub).Local(kOpStoreLocal, 1); },
+      [](ImageBuilder& b) { b.PushInt(2).PushInt(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
+      [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
+      [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpEqual).Jump(kOpJumpIfFalse, 100000); },
+  };
+  for (const auto& code : cases) {
+    ImageBuilder b;
+    b.Enter(0, 0);
+    for (int i = 0; i < 6; ++i) b.Op(kOpNop);
+    code(b);
+    Outcome steps = Run(b, 1);
+    Outcome unbounded = Run(b, 0);
+    EXPECT_EQ(steps.message.substr(0, 20), std::string(kMsgScriptBadCode).substr(0, 20)) << steps.message;
+    EXPECT_EQ(unbounded.message, steps.message);
+  }
+}
+
 }  // namespace
