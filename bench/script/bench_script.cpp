@@ -127,15 +127,20 @@ void Report(benchmark::State& state, int64_t instructions, double units, double 
   }
 }
 
-void BM_IntegerLoop(benchmark::State& state) {
-  Machine m(LoopImage());
-  int64_t instructions = m.RunOnce(true);
+// Runs the image once per benchmark iteration; returns the seconds all of them took.
+double TimeRuns(benchmark::State& state, Machine& m) {
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     m.RunOnce(false);
     benchmark::DoNotOptimize(m.Result());
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_IntegerLoop(benchmark::State& state) {
+  Machine m(LoopImage());
+  int64_t instructions = m.RunOnce(true);
+  double seconds = TimeRuns(state, m);
   if (m.Result() != static_cast<int32_t>(static_cast<int64_t>(kLoopCount) * (kLoopCount - 1) / 2)) state.SkipWithError("wrong sum");
   double lua = LuaSeconds("local s, i = 0, 0\nwhile i < " + std::to_string(kLoopCount) +
                           " do s = s + i; i = i + 1 end\nresult = s");
@@ -146,12 +151,7 @@ BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond);
 void BM_RecursiveCalls(benchmark::State& state) {
   Machine m(FibImage());
   int64_t instructions = m.RunOnce(true);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    m.RunOnce(false);
-    benchmark::DoNotOptimize(m.Result());
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = TimeRuns(state, m);
   if (m.Result() != 196418) state.SkipWithError("wrong fib");
   double calls = 635621;  // fib(27) makes 2 fib(28) - 1 = 635621 calls
   double lua = LuaSeconds("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nresult = fib(" +
