@@ -16,6 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
   ffmpeg lua5.4
+  qt6-translations-l10n desktop-file-utils man-db gettext
 )
 
 missing=()
