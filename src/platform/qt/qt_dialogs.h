@@ -16,6 +16,7 @@ class QtDialogs : public Dialogs {
   void ShowInformation(const char* text, const char* caption, bool owned = true) override;
   MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
   void ShowError(const char* text, const char* caption) override;
+  int RunSettingsDialog(SettingsDialogLogic& logic) override;
 
  private:
   QWidget* Owner(bool owned) const;
