@@ -183,7 +183,10 @@ const Resource* FindResource(int32_t id) {
   return nullptr;
 }
 
-// Qt's own texts (the colour picker's) in Japanese, as the game's are.
+}  // namespace
+
+// Qt's own texts (the colour picker's, the message boxes' buttons) in Japanese, as the game's
+// are.
 void InstallJapaneseTranslation() {
   static bool done = false;
   if (done || !QCoreApplication::instance()) return;
@@ -195,8 +198,6 @@ void InstallJapaneseTranslation() {
     delete translator;
   }
 }
-
-}  // namespace
 
 QFont SettingsDialogFont() {
   QFont f;

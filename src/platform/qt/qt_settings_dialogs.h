@@ -75,5 +75,7 @@ class QtSettingsDialog : public QDialog {
 // Runs the dialog modally over `owner` (the game window, centred on its client area);
 // 1 after OK, 0 after Cancel.
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner);
+// Installs Qt's Japanese translation once (needs the application object).
+void InstallJapaneseTranslation();
 // The dialogs' font: "MS UI Gothic" 10 point, or the Japanese face that stands in for it.
 QFont SettingsDialogFont();
