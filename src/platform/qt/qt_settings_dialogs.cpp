@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QTranslator>
 
 #include "qt_text.h"
@@ -404,7 +405,11 @@ void QtSettingsDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (centred_) return;
   centred_ = true;
-  if (auto* w = qobject_cast<QtWindow*>(parentWidget())) w->CentreDialog(this);
+  auto* w = qobject_cast<QtWindow*>(parentWidget());
+  if (!w) return;
+  w->CentreDialog(this);
+  // A window manager adds the frame after the dialog is mapped: centre again with it.
+  QTimer::singleShot(0, this, [this, w] { w->CentreDialog(this); });
 }
 
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner) {
