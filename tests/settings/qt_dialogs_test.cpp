@@ -324,6 +324,15 @@ TEST_F(DialogTest, SwitchingCharactersKeepsBothEditsUntilOkAndCancelDropsThem) {
   EXPECT_EQ(Chr().characterSettings[1].volume, 73);
 }
 
+TEST_F(DialogTest, ADialogClosedFromOutsideTakesBackItsPreview) {
+  ASSERT_TRUE(Open(kCmdDisplaySettings, [&](QDialog& d) {
+    Drag(Control<QSlider>(d, 1029), 20);
+    EXPECT_EQ(Slot(8), 20);
+    d.hide();  // as when the game window is closed under it ("/KILL")
+  }));
+  EXPECT_EQ(Slot(8), 160);
+}
+
 TEST_F(DialogTest, TheClickThatClosesADialogNeverReachesTheGame) {
   ASSERT_TRUE(Open(kCmdOtherSettings, [&](QDialog& d) {
     app->input.ButtonDown(4, 10, 10);  // a press the dialog's own loop let through

@@ -414,5 +414,8 @@ void QtSettingsDialog::showEvent(QShowEvent* e) {
 
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner) {
   QtSettingsDialog dialog(logic, owner);
-  return dialog.exec() == 1 ? 1 : 0;
+  const int result = dialog.exec() == 1 ? 1 : 0;
+  // Closed from outside (the game window went away under it): what it previewed goes back.
+  if (!dialog.Closed()) logic.Cancel();
+  return result;
 }

@@ -49,6 +49,9 @@ class QtSettingsDialog : public QDialog {
   // The colour picker of swatch 1042: the chosen colour moves trackbars 1026-1028.
   void PickColour();
 
+  // OK or Cancel has run (the dialog may also end without either when its owner goes away).
+  bool Closed() const { return closing_; }
+
   void accept() override;
   void reject() override;
 
