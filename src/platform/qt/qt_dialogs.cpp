@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 
+#include "qt_settings_dialogs.h"
 #include "qt_text.h"
 
 namespace {
@@ -19,6 +20,8 @@ int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char*
 }
 
 }  // namespace
+
+QtDialogs::QtDialogs() { InstallJapaneseTranslation(); }
 
 QWidget* QtDialogs::Owner(bool owned) const {
   QWidget* w = owner_.data();
@@ -38,3 +41,5 @@ MessageBoxAnswer QtDialogs::AskQuestion(const char* text, const char* caption, b
 void QtDialogs::ShowError(const char* text, const char* caption) {
   RunBox(nullptr, QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
+
+int QtDialogs::RunSettingsDialog(SettingsDialogLogic& logic) { return RunQtSettingsDialog(logic, Owner(true)); }

@@ -10,12 +10,15 @@
 
 class QtDialogs : public Dialogs {
  public:
+  // Create after the application object: Qt's own texts are then shown in Japanese.
+  QtDialogs();
   // owner: the main window, or null while there is none.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
   void ShowInformation(const char* text, const char* caption, bool owned = true) override;
   MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
   void ShowError(const char* text, const char* caption) override;
+  int RunSettingsDialog(SettingsDialogLogic& logic) override;
 
  private:
   QWidget* Owner(bool owned) const;
