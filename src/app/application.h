@@ -14,6 +14,7 @@
 
 #include "app/input.h"
 #include "app/input_replay.h"
+#include "app/movie.h"
 #include "app/window_shell.h"
 #include "app/options.h"
 #include "gfx/graph.h"
@@ -53,6 +54,7 @@ struct HApplication {
   HSystem system;
   HGraph backBuffer;
   HPackManager packs;
+  HMovie movie;
 
   HString folder;       // the game folder, "/" separators, no trailing separator
   HString gameTitle;    // cp932, from the script image
@@ -96,6 +98,7 @@ struct HApplication {
   void LoadInputReplay();
   // Everything the loop does after one tick: counting, --ticks, --shot.
   bool AfterTick();
+  void StepMovie();
 };
 
 extern HApplication* theApp;

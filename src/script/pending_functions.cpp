@@ -29,9 +29,6 @@ void HSystem::ChrAdd(HValue*) {}
 void HSystem::ChrGetRGB(HValue*) {}
 void HSystem::ChrGetVol(HValue*) {}
 
-// ---- Movies (1): pending the movie player ----
-void HSystem::MoviePlay(HValue*) {}
-
 // ---- Motions (21): pending the motion code (src/gfx) ----
 void HSystem::LipAnim(HValue*) {}
 void HSystem::LipSync(HValue*) {}
