@@ -78,6 +78,8 @@ struct HApplication {
   bool Init();
   // The main loop; returns when the game ends normally (the system save is then written).
   void Run();
+  // One pass of the main loop while a movie plays (no tick runs).
+  void StepMovie();
   // The first step of tear-down: devices, the window, the single-instance object.
   void ReleasePlatform();
 
@@ -98,7 +100,6 @@ struct HApplication {
   void LoadInputReplay();
   // Everything the loop does after one tick: counting, --ticks, --shot.
   bool AfterTick();
-  void StepMovie();
 };
 
 extern HApplication* theApp;
