@@ -50,6 +50,7 @@ bool HApplication::Init() {
   if (singleInstance && !singleInstance->Claim(kSingleInstanceName, [this] { mainWindow.CloseWindowNow(); })) return false;
   running = true;
   moviePlaying = false;
+  movie.virtualTime = options.step >= 0 && !window;
   SeedRandom(Now());
   // The text drawing surface is prepared here (text stylers).
   system.Init();
@@ -116,7 +117,7 @@ void HApplication::LoadInputReplay() {
 // One pass of the loop while a movie plays: no tick. On virtual time the movie advances by
 // the step; otherwise it plays on its own threads and the loop only waits.
 void HApplication::StepMovie() {
-  if (options.step >= 0 && movie.player) {
+  if (movie.virtualTime && movie.player) {
     movie.player->Advance(options.step);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

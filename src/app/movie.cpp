@@ -18,7 +18,7 @@ void HMovie::StartMovie(const char* name, int32_t flags) {
   std::unique_ptr<FileReader> file = OpenFileForReading(path.c_str());
   if (!file || !player) return;
   std::string reason;
-  player->SetVirtualTime(app.options.step >= 0);
+  player->SetVirtualTime(virtualTime);
   if (!player->Start(std::move(file), app.clientWidth, app.clientHeight, reason)) {
     // A file that is there but cannot be played: said once, then the game goes on.
     std::string shown = Cp932ToUtf8Lossy(path, "?");

@@ -18,6 +18,9 @@ struct HMovie {
   static constexpr int32_t kGrayedItems[6] = {40006, 40005, 40003, 40010, 40011, 40012};
 
   MoviePlayer* player = nullptr;  // the platform's (not owned); no movies without one
+  // Movies follow the virtual clock (a headless --step run: decoded step by step, exactly);
+  // otherwise they play in real time on the player's threads, also in a windowed --step run.
+  bool virtualTime = false;
   int32_t skipFlags = 0;          // bit 0: left button or Enter; bit 1: right button or
                                   // Escape; bit 2: Ctrl
   bool playing = false;

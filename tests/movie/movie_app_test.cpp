@@ -65,6 +65,7 @@ struct MovieApp {
     app->clock = &clock;
     app->movie.player = player.get();
     EXPECT_TRUE(app->Init());
+    app->movie.virtualTime = true;  // step by step, as in a headless run
     window.Show();
     QApplication::processEvents();
   }
