@@ -162,10 +162,17 @@ TEST(MoviePlayer, AMovieCutShortPlaysWhatThereIsAndEnds) {
     return;
   }
   MoviePlayer::Event how = MoviePlayer::Event::None;
-  const int end = PlayVirtual(*player, 16, 5000, &how);
+  int end = -1;
+  for (int t = 16; t <= 5000 && end < 0; t += 16) {
+    player->Advance(16);
+    how = player->TakeEvent(&reason);
+    if (how != MoviePlayer::Event::None) end = t;
+  }
   EXPECT_GT(end, 0) << "the player must notice the end of the data";
   EXPECT_LT(end, 2000);
-  EXPECT_TRUE(how == MoviePlayer::Event::Complete || how == MoviePlayer::Event::ErrorAbort);
+  EXPECT_EQ(how, MoviePlayer::Event::ErrorAbort);
+  EXPECT_NE(reason.find("cut short"), std::string::npos) << reason;
+  EXPECT_GT(player->FramesShown(), 5) << "what there is plays";
 }
 
 TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {

@@ -48,6 +48,8 @@ constexpr int kIoBufferSize = 32 * 1024;
 constexpr size_t kSoftQueue = 12;
 constexpr size_t kHardQueue = 48;
 constexpr int64_t kLowSoundMs = 250;
+// A file whose pictures and sound end this much before its stated length was cut short.
+constexpr int64_t kCutShortMs = 500;
 
 std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -138,6 +140,7 @@ class Session {
   bool ended_ = false;
   std::string failure_;
   int64_t picturesDecoded_ = 0;
+  int damagedPackets_ = 0;
 };
 
 bool Session::Open(std::string& reason) {
@@ -218,6 +221,19 @@ bool Session::DecodeOne() {
     if (video_) DecodePacket(video_, nullptr, true);
     if (audio_) DecodePacket(audio_, nullptr, false);
     ended_ = true;
+    // A file cut short ends well before the length its header gives: what there is plays,
+    // and the end is reported as an error.
+    const int64_t reached = std::max(lastVideoMs_, soundBytesDecoded * 1000 / kOutBytesPerSecond);
+    const int64_t length = format_->duration != AV_NOPTS_VALUE ? format_->duration / 1000 : -1;
+    char text[128];
+    if (failure_.empty() && length > 0 && reached + kCutShortMs < length) {
+      std::snprintf(text, sizeof text, "the file ends at %.1f s of its %.1f s", reached / 1000.0, length / 1000.0);
+      failure_ = text;
+    } else if (failure_.empty() && damagedPackets_ > 0) {
+      std::snprintf(text, sizeof text, "the file is damaged or cut short: it ends at %.1f s, %d packets could not be decoded",
+                    reached / 1000.0, damagedPackets_);
+      failure_ = text;
+    }
     return false;
   }
   if (packet_->stream_index == videoIndex_) DecodePacket(video_, packet_, true);
@@ -227,8 +243,11 @@ bool Session::DecodeOne() {
 }
 
 void Session::DecodePacket(AVCodecContext* context, const AVPacket* packet, bool video) {
-  // A damaged packet is skipped; the decoder conceals what it can.
-  if (avcodec_send_packet(context, packet) < 0 && packet) return;
+  // A damaged packet is skipped (and counted); the decoder conceals what it can.
+  if (avcodec_send_packet(context, packet) < 0 && packet) {
+    ++damagedPackets_;
+    return;
+  }
   while (avcodec_receive_frame(context, frame_) >= 0) {
     if (video) TakeVideoFrame();
     else TakeAudioFrame();
