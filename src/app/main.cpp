@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 #endif
   std::unique_ptr<MoviePlayer> moviePlayer;
 #if TPX_WITH_FFMPEG
-  moviePlayer = CreateMoviePlayer(movieSink, nullptr);
+  moviePlayer = CreateMoviePlayer(movieSink);
 #endif
   (void)movieSink;
   platform.moviePlayer = moviePlayer.get();

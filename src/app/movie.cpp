@@ -9,6 +9,9 @@
 #include "platform/file.h"
 #include "platform/movie_player.h"
 
+// The sound output a movie plays its sound on (at full volume, whatever the volume settings).
+SoundOutput* HMovie::SoundOutputForMovies() { return nullptr; }
+
 void HMovie::StartMovie(const char* name, int32_t flags) {
   HApplication& app = *theApp;
   movieName.Set(name);
@@ -19,7 +22,7 @@ void HMovie::StartMovie(const char* name, int32_t flags) {
   if (!file || !player) return;
   std::string reason;
   player->SetVirtualTime(virtualTime);
-  if (!player->Start(std::move(file), app.clientWidth, app.clientHeight, reason)) {
+  if (!player->Start(std::move(file), app.clientWidth, app.clientHeight, SoundOutputForMovies(), reason)) {
     // A file that is there but cannot be played: said once, then the game goes on.
     std::string shown = Cp932ToUtf8Lossy(path, "?");
     std::fprintf(stderr, "tpx: movie '%s' cannot be played: %s\n", shown.c_str(), reason.c_str());

@@ -12,6 +12,7 @@
 #include "res/hstring.h"
 
 struct MoviePlayer;
+struct SoundOutput;
 
 struct HMovie {
   // The items grayed while a movie plays, in this order.
@@ -42,4 +43,7 @@ struct HMovie {
   void StartRequested();
   // The input codes that end the movie, as bits of the input state.
   static uint32_t SkipMask(int32_t flags);
+
+ private:
+  static SoundOutput* SoundOutputForMovies();
 };

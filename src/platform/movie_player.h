@@ -32,9 +32,10 @@ struct MoviePlayer {
   virtual ~MoviePlayer() = default;
 
   // Starts the movie read from `file` (already opened inside the game folder) into an area of
-  // `width` × `height` pixels. False, with the reason, when the file holds nothing that can be
-  // played; nothing then plays.
-  virtual bool Start(std::unique_ptr<FileReader> file, int width, int height, std::string& reason) = 0;
+  // `width` × `height` pixels, its sound at full volume on `sound` (none when null). False,
+  // with the reason, when the file holds nothing that can be played; nothing then plays.
+  virtual bool Start(std::unique_ptr<FileReader> file, int width, int height, SoundOutput* sound,
+                     std::string& reason) = 0;
   // Ends a playing movie (silence and no picture at once); nothing when none plays.
   virtual void Stop() = 0;
   // The next event for the engine, None when none is pending. A decoding error that ends the
@@ -51,5 +52,5 @@ struct MoviePlayer {
   virtual int64_t FramesDropped() const = 0;
 };
 
-// The FFmpeg player; `sink` and `sound` may be null (no picture, no sound) and must outlive it.
-std::unique_ptr<MoviePlayer> CreateMoviePlayer(MovieFrameSink* sink, SoundOutput* sound);
+// The FFmpeg player; `sink` may be null (no picture) and must outlive it.
+std::unique_ptr<MoviePlayer> CreateMoviePlayer(MovieFrameSink* sink);

@@ -56,7 +56,7 @@ struct MovieApp {
   MovieApp(const std::string& name, int flags) : dir(MakeGame(name, flags)) {
     dialogs.SetOwner(&window);
     view = new QtMovieView(window.GameArea());
-    player = CreateMoviePlayer(view, nullptr);
+    player = CreateMoviePlayer(view);
     app = new HApplication;
     app->options.gameDir = dir;
     app->options.step = 16;

@@ -72,10 +72,10 @@ TEST_P(EveryFormat, PlaysFromStartToEndWithEveryPictureOnTime) {
   ASSERT_TRUE(MovieFixtures::Get().Ok()) << "ffmpeg could not make the fixtures";
   const Format f = GetParam();
   CapturingSink sink;
-  auto player = CreateMoviePlayer(&sink, nullptr);
+  auto player = CreateMoviePlayer(&sink);
   player->SetVirtualTime(true);
   std::string reason;
-  ASSERT_TRUE(player->Start(Open(f.file), kW, kH, reason)) << reason;
+  ASSERT_TRUE(player->Start(Open(f.file), kW, kH, nullptr, reason)) << reason;
   EXPECT_TRUE(sink.visible);
   MoviePlayer::Event how = MoviePlayer::Event::None;
   const int end = PlayVirtual(*player, 16, 10000, &how);
@@ -107,10 +107,10 @@ uint8_t Channel(uint32_t px, int i) { return uint8_t(px >> (8 * i)); }
 TEST(MoviePlayer, AWidePictureIsScaledToTheAreaWidthWithBlackBarsAboveAndBelow) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
   CapturingSink sink;
-  auto player = CreateMoviePlayer(&sink, nullptr);
+  auto player = CreateMoviePlayer(&sink);
   player->SetVirtualTime(true);
   std::string reason;
-  ASSERT_TRUE(player->Start(Open("red-wide.wmv"), kW, kH, reason)) << reason;
+  ASSERT_TRUE(player->Start(Open("red-wide.wmv"), kW, kH, nullptr, reason)) << reason;
   player->Advance(16);
   ASSERT_GT(sink.frames, 0);
   // 320 × 160 into 800 × 600: 800 × 400, from row 100 to row 499.
@@ -127,10 +127,10 @@ TEST(MoviePlayer, AWidePictureIsScaledToTheAreaWidthWithBlackBarsAboveAndBelow) 
 TEST(MoviePlayer, PicturesThatAreLateAreDroppedRatherThanShownLate) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
   CapturingSink sink;
-  auto player = CreateMoviePlayer(&sink, nullptr);
+  auto player = CreateMoviePlayer(&sink);
   player->SetVirtualTime(true);
   std::string reason;
-  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, reason)) << reason;
+  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, nullptr, reason)) << reason;
   // Steps of 400 ms: ten pictures fall due in each; only the last of them is shown.
   const int end = PlayVirtual(*player, 400, 10000);
   EXPECT_GE(end, 2000);
@@ -142,22 +142,22 @@ TEST(MoviePlayer, PicturesThatAreLateAreDroppedRatherThanShownLate) {
 TEST(MoviePlayer, FilesThatAreNotMoviesAreRefusedWithAReason) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
   CapturingSink sink;
-  auto player = CreateMoviePlayer(&sink, nullptr);
+  auto player = CreateMoviePlayer(&sink);
   player->SetVirtualTime(true);
   std::string reason;
-  EXPECT_FALSE(player->Start(Open("notes.wmv"), kW, kH, reason));
+  EXPECT_FALSE(player->Start(Open("notes.wmv"), kW, kH, nullptr, reason));
   EXPECT_FALSE(reason.empty());
-  EXPECT_FALSE(player->Start(nullptr, kW, kH, reason));
+  EXPECT_FALSE(player->Start(nullptr, kW, kH, nullptr, reason));
   EXPECT_EQ(sink.visibleChanges, 0) << "nothing was shown";
   EXPECT_EQ(player->TakeEvent(nullptr), MoviePlayer::Event::None);
 }
 
 TEST(MoviePlayer, AMovieCutShortPlaysWhatThereIsAndEnds) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
-  auto player = CreateMoviePlayer(nullptr, nullptr);
+  auto player = CreateMoviePlayer(nullptr);
   player->SetVirtualTime(true);
   std::string reason;
-  if (!player->Start(Open("cut.wmv"), kW, kH, reason)) {
+  if (!player->Start(Open("cut.wmv"), kW, kH, nullptr, reason)) {
     EXPECT_FALSE(reason.empty());
     return;
   }
@@ -178,9 +178,9 @@ TEST(MoviePlayer, AMovieCutShortPlaysWhatThereIsAndEnds) {
 TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
   CapturingSink sink;
-  auto player = CreateMoviePlayer(&sink, nullptr);
+  auto player = CreateMoviePlayer(&sink);
   std::string reason;
-  ASSERT_TRUE(player->Start(Open("short.wmv"), kW, kH, reason)) << reason;
+  ASSERT_TRUE(player->Start(Open("short.wmv"), kW, kH, nullptr, reason)) << reason;
   MoviePlayer::Event e = MoviePlayer::Event::None;
   const auto start = std::chrono::steady_clock::now();
   while (e == MoviePlayer::Event::None && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -191,7 +191,7 @@ TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {
   EXPECT_GT(sink.frames, 0);
   player->Stop();
 
-  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, reason)) << reason;
+  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, nullptr, reason)) << reason;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   player->Stop();
   EXPECT_FALSE(sink.visible);

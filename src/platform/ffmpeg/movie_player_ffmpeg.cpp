@@ -315,10 +315,10 @@ void Session::TakeAudioFrame() {
 
 class FfmpegMoviePlayer : public MoviePlayer {
  public:
-  FfmpegMoviePlayer(MovieFrameSink* sink, SoundOutput* sound) : sink_(sink), sound_(sound) {}
+  explicit FfmpegMoviePlayer(MovieFrameSink* sink) : sink_(sink) {}
   ~FfmpegMoviePlayer() override { Stop(); }
 
-  bool Start(std::unique_ptr<FileReader> file, int width, int height, std::string& reason) override;
+  bool Start(std::unique_ptr<FileReader> file, int width, int height, SoundOutput* sound, std::string& reason) override;
   void Stop() override;
   Event TakeEvent(std::string* reason) override;
   void SetVirtualTime(bool on) override { virtual_ = on; }
@@ -340,7 +340,7 @@ class FfmpegMoviePlayer : public MoviePlayer {
   int64_t SoundBufferedMs();
 
   MovieFrameSink* sink_;
-  SoundOutput* sound_;
+  SoundOutput* sound_ = nullptr;
   bool virtual_ = false;
   int width_ = 0, height_ = 0;
 
@@ -370,8 +370,10 @@ class FfmpegMoviePlayer : public MoviePlayer {
   std::atomic<int64_t> shown_{0}, dropped_{0};
 };
 
-bool FfmpegMoviePlayer::Start(std::unique_ptr<FileReader> file, int width, int height, std::string& reason) {
+bool FfmpegMoviePlayer::Start(std::unique_ptr<FileReader> file, int width, int height, SoundOutput* sound,
+                              std::string& reason) {
   Stop();
+  sound_ = sound;
   if (!file || width <= 0 || height <= 0) return reason = "nothing to play", false;
   auto session = std::make_unique<Session>(std::move(file), width, height);
   if (!session->Open(reason)) return false;
@@ -603,7 +605,7 @@ void FfmpegMoviePlayer::Advance(int milliseconds) {
 
 }  // namespace
 
-std::unique_ptr<MoviePlayer> CreateMoviePlayer(MovieFrameSink* sink, SoundOutput* sound) {
+std::unique_ptr<MoviePlayer> CreateMoviePlayer(MovieFrameSink* sink) {
   av_log_set_level(AV_LOG_QUIET);
-  return std::make_unique<FfmpegMoviePlayer>(sink, sound);
+  return std::make_unique<FfmpegMoviePlayer>(sink);
 }
