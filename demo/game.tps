@@ -9,7 +9,7 @@
 // A click, Enter or Space goes on to the next of four scenes: the characters glide to new
 // places, change which of them stands in front and fade in or out; after the fourth scene the
 // first comes back. A right click hides the panel (to look at the picture) and shows it again.
-// The game shows no message boxes.
+// The game opens with a short movie (a click or Enter skips it) and shows no message boxes.
 //
 // Build: the build compiles it into build/<type>/demo/game/demo.bch; play it with
 //   bash scripts/play.sh                                          (a window)
@@ -21,6 +21,7 @@ system_variables 17;
 
 include "lib/math.tps";
 include "lib/settings.tps";
+include "lib/movie.tps";
 
 const SCREEN_W = 800;
 
@@ -228,7 +229,9 @@ function main() {
   enterScene(0);
   ThreadStart(1, &star);
 
-  // Thread 0 directs: it takes the queued clicks and keys and moves the characters.
+  // Thread 0 directs: it takes the queued clicks and keys and moves the characters. After
+  // the first frame it plays the opening movie instead of waiting for the next tick.
+  var opened = false;
   while (true) {
     var event = InputGetEvent();
     while (event) {
@@ -238,6 +241,11 @@ function main() {
     glide();
     if (heroineInFront[scene]) settingsTick(CHR_HEROINE);
     else settingsTick(CHR_HERO);
-    ThreadNext();
+    if (opened) {
+      ThreadNext();
+    } else {
+      opened = true;
+      playOpening();
+    }
   }
 }

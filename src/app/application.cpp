@@ -9,6 +9,7 @@
 #include "gfx/shot.h"
 #include "platform/clock.h"
 #include "platform/headless/virtual_clock.h"
+#include "platform/movie_player.h"
 #include "platform/single_instance.h"
 #include "platform/window.h"
 #include "res/exception.h"
@@ -49,6 +50,7 @@ bool HApplication::Init() {
   if (singleInstance && !singleInstance->Claim(kSingleInstanceName, [this] { mainWindow.CloseWindowNow(); })) return false;
   running = true;
   moviePlaying = false;
+  movie.virtualTime = options.step >= 0 && !window;
   SeedRandom(Now());
   // The text drawing surface is prepared here (text stylers).
   system.Init();
@@ -83,16 +85,23 @@ void HApplication::Run() {
     if (window) window->ProcessEvents();
     // Replayed input for the coming tick arrives as the window's own events would; while the
     // game is inactive no tick comes, so the next replayed events are handed over at once.
-    replay.DeliverUpTo(running ? ticksRun + 1 : replay.NextTick(), mainWindow, &mainWindow.Target());
+    // While a movie plays, the events of the tick that follows it are the ones delivered, so a
+    // skip written for that tick reaches the movie.
+    replay.DeliverUpTo(running || moviePlaying ? ticksRun + 1 : replay.NextTick(), mainWindow, &mainWindow.Target());
     mainWindow.DispatchPosted();
     if (quitLoop) break;
     if (running) {
       system.Tick();
       go = AfterTick() && !system.quitRequested;
+      // A movie asked for in this tick starts right after it.
+      if (go) movie.StartRequested();
+    } else if (moviePlaying) {
+      StepMovie();
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  movie.StopMovie();
   window = nullptr;
   system.WriteSystemSave();
 }
@@ -105,9 +114,20 @@ void HApplication::LoadInputReplay() {
   if (!replay.Load(options.inputFile, error)) RaiseException("%s", error.c_str());
 }
 
+// One pass of the loop while a movie plays: no tick. On virtual time the movie advances by
+// the step; otherwise it plays on its own threads and the loop only waits.
+void HApplication::StepMovie() {
+  if (movie.virtualTime && movie.player) {
+    movie.player->Advance(options.step);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  movie.CollectMovieEvents();
+}
+
 void HApplication::ReleasePlatform() {
-  // The sound device, the movie player and the text surface are released here by their
-  // subsystems.
+  movie.StopMovie();
+  // The sound device and the text surface are released here by their subsystems.
   if (window) {
     window->Close();
     window = nullptr;

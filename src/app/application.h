@@ -16,6 +16,7 @@
 #include "app/config_dialogs.h"
 #include "app/input.h"
 #include "app/input_replay.h"
+#include "app/movie.h"
 #include "app/window_shell.h"
 #include "app/options.h"
 #include "gfx/graph.h"
@@ -55,6 +56,7 @@ struct HApplication {
   HSystem system;
   HGraph backBuffer;
   HPackManager packs;
+  HMovie movie;
 
   HString folder;       // the game folder, "/" separators, no trailing separator
   HString gameTitle;    // cp932, from the script image
@@ -82,6 +84,8 @@ struct HApplication {
   bool Init();
   // The main loop; returns when the game ends normally (the system save is then written).
   void Run();
+  // One pass of the main loop while a movie plays (no tick runs).
+  void StepMovie();
   // The first step of tear-down: devices, the window, the single-instance object.
   void ReleasePlatform();
 

@@ -10,6 +10,7 @@ struct Dialogs;
 struct SingleInstance;
 struct VirtualClock;
 struct Window;
+struct MoviePlayer;
 
 struct HPlatform {
   Dialogs* dialogs = nullptr;          // required
@@ -17,6 +18,7 @@ struct HPlatform {
   VirtualClock* virtualClock = nullptr;  // set when `clock` is the virtual clock of a --step run
   Window* window = nullptr;
   SingleInstance* singleInstance = nullptr;
+  MoviePlayer* moviePlayer = nullptr;  // movies play only with one
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
+#include "platform/movie_player.h"
 #include "platform/single_instance.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
@@ -99,6 +100,17 @@ int main(int argc, char** argv) {
     platform.singleInstance = qt->GetSingleInstance();
   }
 #endif
+  // Movies: on FFmpeg in every run; a headless run decodes them without showing them.
+  MovieFrameSink* movieSink = nullptr;
+#if TPX_WITH_QT
+  if (qt) movieSink = qt->GetMovieSink();
+#endif
+  std::unique_ptr<MoviePlayer> moviePlayer;
+#if TPX_WITH_FFMPEG
+  moviePlayer = CreateMoviePlayer(movieSink);
+#endif
+  (void)movieSink;
+  platform.moviePlayer = moviePlayer.get();
   if (options.step >= 0) {
     platform.clock = &virtualClock;
     platform.virtualClock = &virtualClock;

@@ -117,14 +117,21 @@ void HMainWindow::DispatchPosted() {
   }
 }
 
-void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) { theApp->input.KeyDown(virtualKey, keyData); }
+void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
+  theApp->input.KeyDown(virtualKey, keyData);
+  theApp->movie.CheckMovieSkip(theApp->input.held);  // also for keys that have no input code
+}
 
 void HMainWindow::OnKeyUp(uint32_t virtualKey) { theApp->input.KeyUp(virtualKey); }
 
 void HMainWindow::OnButton(int code, bool down, int x, int y) {
   const uint8_t c = static_cast<uint8_t>(code);
-  if (down) theApp->input.ButtonDown(c, x, y);
-  else theApp->input.ButtonUp(c, x, y);
+  if (down) {
+    theApp->input.ButtonDown(c, x, y);
+    theApp->movie.CheckMovieSkip(theApp->input.held);
+  } else {
+    theApp->input.ButtonUp(c, x, y);
+  }
 }
 
 void HMainWindow::OnWheel(int delta) { theApp->input.AddWheel(delta); }

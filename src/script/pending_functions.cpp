@@ -18,8 +18,6 @@ void HSystem::InitLayers() {}
 void HSystem::ReadSystemSave() {}
 void HSystem::WriteSystemSave() {}
 
-// ---- Movies (1): pending the movie player ----
-void HSystem::MoviePlay(HValue*) {}
 
 // ---- Motions (21): pending the motion code (src/gfx) ----
 void HSystem::LipAnim(HValue*) {}

@@ -8,6 +8,7 @@
 struct Window;
 struct Dialogs;
 struct SingleInstance;
+struct MovieFrameSink;
 
 class QtPlatform {
  public:
@@ -21,4 +22,6 @@ class QtPlatform {
   virtual Window* GetWindow() = 0;
   virtual Dialogs* GetDialogs() = 0;
   virtual SingleInstance* GetSingleInstance() = 0;
+  // The view the movie player shows its pictures in, over the game area.
+  virtual MovieFrameSink* GetMovieSink() = 0;
 };

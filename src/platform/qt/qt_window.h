@@ -74,6 +74,7 @@ class QtWindow : public QMainWindow, public Window {
   // call it once the dialog is shown, when its frame is known).
   void CentreDialog(QWidget* dialog) const;
 
+  QtGameArea* GameArea() const { return area_; }
   int ClientWidth() const { return clientWidth_; }
   int ClientHeight() const { return clientHeight_; }
   const QImage& Picture() const { return picture_; }

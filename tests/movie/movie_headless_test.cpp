@@ -1,0 +1,81 @@
+// Movies in headless runs of the built tpx (`--headless --step 16`): every fixture format is
+// decoded and the script goes on after it; a movie cut short and a text named like a movie
+// are reported once on standard error and the game goes on; a missing one says nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "movie_fixtures.h"
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// A game that plays `name` and then says "after" in an information box and ends.
+RunResult PlayHeadless(const std::string& name, const std::string& extra = "") {
+  static int counter = 0;
+  const std::string dir = std::string(TPX_BINARY_DIR) + "/tests/movie/headless-" + std::to_string(getpid()) + "-" +
+                          std::to_string(counter++);
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"op.wmv", "op.mpg", "op.mp4", "cut.wmv", "notes.wmv"})
+    std::filesystem::copy_file(MovieFixtures::Get().Path(f), dir + "/" + f);
+  std::ofstream(dir + "/game.tps") << "function main() {\n  MoviePlay(\"" << name
+                                   << "\", 0, 0);\n  Debmess(\"after\", 1);\n  ThreadExit(false);\n}\n";
+  const std::string tools = std::string(TPX_BINARY_DIR) + "/tools/tpxtool/tpxtool";
+  RunResult r;
+  if (std::system((tools + " script compile " + dir + "/game.tps -o " + dir + "/game.bch").c_str()) != 0) return r;
+  const std::string cmd = "timeout 120 " + std::string(TPX_BINARY_DIR) + "/src/app/tpx --headless --step 16 --ticks 20 " +
+                          extra + " " + dir + " > " + dir + "/out.txt 2> " + dir + "/err.txt";
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  r.out = slurp(dir + "/out.txt");
+  r.err = slurp(dir + "/err.txt");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return r;
+}
+
+TEST(MovieHeadless, EveryFormatPlaysAndTheScriptGoesOn) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  for (const char* name : {"op.wmv", "op.mpg", "op.mp4"}) {
+    const RunResult r = PlayHeadless(name);
+    EXPECT_EQ(r.status, 0) << name << r.err;
+    EXPECT_EQ(r.out, "[info] after\\n1\n") << name;
+    EXPECT_EQ(r.err, "") << name;
+  }
+}
+
+TEST(MovieHeadless, UnplayableFilesAreReportedOnceAndMissingOnesSayNothing) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  struct Case {
+    const char* name;
+    const char* said;
+  } cases[] = {{"cut.wmv", "cut short"}, {"notes.wmv", "cannot be played"}, {"none.wmv", nullptr}};
+  for (const Case& c : cases) {
+    const RunResult r = PlayHeadless(c.name);
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, "[info] after\\n1\n") << c.name;
+    if (!c.said) {
+      EXPECT_EQ(r.err, "") << c.name;
+      continue;
+    }
+    EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The FFmpeg movie player on its own: every fixture format plays from its start to its end on
+// virtual time with its pictures on time, pictures are scaled into the area with black bars,
+// late pictures are dropped, real-time playback ends by itself and stops at once on request,
+// and files that are not movies, or are cut short, are refused or end without harm.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "movie_fixtures.h"
+#include "platform/file.h"
+#include "platform/movie_player.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+// Keeps the last picture and counts them, as the window's view would show them.
+struct CapturingSink : MovieFrameSink {
+  std::mutex mutex;
+  std::vector<uint32_t> last;
+  int frames = 0;
+  int width = 0, height = 0;
+  int visibleChanges = 0;
+  bool visible = false;
+  void SetVisible(bool on) override {
+    visible = on;
+    ++visibleChanges;
+  }
+  void ShowFrame(const uint32_t* pixels, int w, int h) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    last.assign(pixels, pixels + size_t(w) * h);
+    width = w;
+    height = h;
+    ++frames;
+  }
+  uint32_t At(int x, int y) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return last.at(size_t(y) * width + x);
+  }
+};
+
+std::unique_ptr<FileReader> Open(const std::string& name) {
+  return OpenFileForReading(MovieFixtures::Get().Path(name).c_str());
+}
+
+// Plays on virtual time in steps of `step` ms; returns the time the player reported its end
+// (-1 if it never did within `limit`).
+int PlayVirtual(MoviePlayer& player, int step, int limit, MoviePlayer::Event* how = nullptr) {
+  for (int t = step; t <= limit; t += step) {
+    player.Advance(step);
+    const MoviePlayer::Event e = player.TakeEvent(nullptr);
+    if (e != MoviePlayer::Event::None) {
+      if (how) *how = e;
+      return t;
+    }
+  }
+  return -1;
+}
+
+struct Format {
+  const char* file;
+  int lengthMs;
+  int pictures;
+};
+
+class EveryFormat : public ::testing::TestWithParam<Format> {};
+
+TEST_P(EveryFormat, PlaysFromStartToEndWithEveryPictureOnTime) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok()) << "ffmpeg could not make the fixtures";
+  const Format f = GetParam();
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  player->SetVirtualTime(true);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open(f.file), kW, kH, nullptr, reason)) << reason;
+  EXPECT_TRUE(sink.visible);
+  MoviePlayer::Event how = MoviePlayer::Event::None;
+  const int end = PlayVirtual(*player, 16, 10000, &how);
+  EXPECT_EQ(how, MoviePlayer::Event::Complete);
+  EXPECT_GE(end, f.lengthMs - 60);
+  EXPECT_LE(end, f.lengthMs + 120);
+  // A step of 16 ms is shorter than a picture's 40: none is late.
+  EXPECT_EQ(player->FramesDropped(), 0);
+  EXPECT_GE(player->FramesShown(), f.pictures - 1);
+  EXPECT_LE(player->FramesShown(), f.pictures);
+  EXPECT_EQ(sink.frames, player->FramesShown());
+  EXPECT_EQ(sink.width, kW);
+  EXPECT_EQ(sink.height, kH);
+  player->Stop();
+  EXPECT_FALSE(sink.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, EveryFormat,
+                         ::testing::Values(Format{"op.wmv", 2000, 50}, Format{"op.mpg", 2000, 50},
+                                           Format{"op.mp4", 2000, 50}, Format{"op.webm", 1000, 25}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           for (char& c : n) c = c == '.' ? '_' : c;
+                           return n;
+                         });
+
+uint8_t Channel(uint32_t px, int i) { return uint8_t(px >> (8 * i)); }
+
+TEST(MoviePlayer, AWidePictureIsScaledToTheAreaWidthWithBlackBarsAboveAndBelow) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  player->SetVirtualTime(true);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("red-wide.wmv"), kW, kH, nullptr, reason)) << reason;
+  player->Advance(16);
+  ASSERT_GT(sink.frames, 0);
+  // 320 × 160 into 800 × 600: 800 × 400, from row 100 to row 499.
+  for (int y : {0, 50, 98, 501, 599}) EXPECT_EQ(sink.At(400, y) & 0xFFFFFF, 0u) << "bar row " << y;
+  for (int y : {102, 300, 497}) {
+    const uint32_t px = sink.At(400, y);
+    EXPECT_GT(Channel(px, 2), 200) << y;  // red
+    EXPECT_LT(Channel(px, 1), 60) << y;
+    EXPECT_LT(Channel(px, 0), 60) << y;
+  }
+  for (int x : {0, 799}) EXPECT_GT(Channel(sink.At(x, 300), 2), 200) << "no bars at the sides";
+}
+
+TEST(MoviePlayer, PicturesThatAreLateAreDroppedRatherThanShownLate) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  player->SetVirtualTime(true);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, nullptr, reason)) << reason;
+  // Steps of 400 ms: ten pictures fall due in each; only the last of them is shown.
+  const int end = PlayVirtual(*player, 400, 10000);
+  EXPECT_GE(end, 2000);
+  EXPECT_LE(end, 2400);
+  EXPECT_LE(player->FramesShown(), 6);
+  EXPECT_GE(player->FramesShown() + player->FramesDropped(), 49);
+}
+
+TEST(MoviePlayer, FilesThatAreNotMoviesAreRefusedWithAReason) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  player->SetVirtualTime(true);
+  std::string reason;
+  EXPECT_FALSE(player->Start(Open("notes.wmv"), kW, kH, nullptr, reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(player->Start(nullptr, kW, kH, nullptr, reason));
+  EXPECT_EQ(sink.visibleChanges, 0) << "nothing was shown";
+  EXPECT_EQ(player->TakeEvent(nullptr), MoviePlayer::Event::None);
+}
+
+TEST(MoviePlayer, AMovieCutShortPlaysWhatThereIsAndEnds) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  auto player = CreateMoviePlayer(nullptr);
+  player->SetVirtualTime(true);
+  std::string reason;
+  if (!player->Start(Open("cut.wmv"), kW, kH, nullptr, reason)) {
+    EXPECT_FALSE(reason.empty());
+    return;
+  }
+  MoviePlayer::Event how = MoviePlayer::Event::None;
+  int end = -1;
+  for (int t = 16; t <= 5000 && end < 0; t += 16) {
+    player->Advance(16);
+    how = player->TakeEvent(&reason);
+    if (how != MoviePlayer::Event::None) end = t;
+  }
+  EXPECT_GT(end, 0) << "the player must notice the end of the data";
+  EXPECT_LT(end, 2000);
+  EXPECT_EQ(how, MoviePlayer::Event::ErrorAbort);
+  EXPECT_NE(reason.find("cut short"), std::string::npos) << reason;
+  EXPECT_GT(player->FramesShown(), 5) << "what there is plays";
+}
+
+TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("short.wmv"), kW, kH, nullptr, reason)) << reason;
+  MoviePlayer::Event e = MoviePlayer::Event::None;
+  const auto start = std::chrono::steady_clock::now();
+  while (e == MoviePlayer::Event::None && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    e = player->TakeEvent(nullptr);
+  }
+  EXPECT_EQ(e, MoviePlayer::Event::Complete);
+  EXPECT_GT(sink.frames, 0);
+  player->Stop();
+
+  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, nullptr, reason)) << reason;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  player->Stop();
+  EXPECT_FALSE(sink.visible);
+  const int shown = sink.frames;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(sink.frames, shown) << "no picture after Stop";
+  EXPECT_EQ(player->TakeEvent(nullptr), MoviePlayer::Event::None);
+}
+
+}  // namespace
