@@ -1,7 +1,6 @@
 // The shared text drawing surface: ramp, outline, reduction, the cell and the glyph cache.
 #include "text/glyph_surface.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -16,6 +15,20 @@ constexpr int8_t kEntry[5][5] = {
 // The weights (in fifths) of the body and the edge colour in each entry.
 constexpr uint8_t kBodyWeight[kRampSize] = {0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 3, 4, 4, 5};
 constexpr uint8_t kEdgeWeight[kRampSize] = {0, 1, 2, 3, 5, 0, 1, 2, 3, 0, 1, 2, 0, 1, 0};
+
+// The ramp entry of a 2 × 2 block from its eight sample bits: body of the upper row (bits 0,
+// 1), body of the lower row (2, 3), edge of the upper (4, 5) and of the lower row (6, 7).
+struct BlockTable {
+  uint8_t entry[256];
+  constexpr BlockTable() : entry() {
+    for (int i = 0; i < 256; ++i) {
+      const int b = (i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1);
+      const int e = (i >> 4 & 1) + (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1);
+      entry[i] = b + e <= 4 ? uint8_t(kEntry[b][e]) : 0;
+    }
+  }
+};
+constexpr BlockTable kBlock;
 
 using Row = uint64_t[2];
 
@@ -83,9 +96,9 @@ void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int he
     const uint64_t* e1 = edge.rows[2 * i + 1];
     for (int j = 0; j < width; ++j) {
       const int w = (2 * j) >> 6, s = (2 * j) & 63;
-      const int b = std::popcount((b0[w] >> s) & 3) + std::popcount((b1[w] >> s) & 3);
-      const int e = std::popcount((e0[w] >> s) & 3) + std::popcount((e1[w] >> s) & 3);
-      out[i * width + j] = uint8_t(kEntry[b][e]);
+      const unsigned bits = unsigned((b0[w] >> s) & 3) | unsigned((b1[w] >> s) & 3) << 2 |
+                            unsigned((e0[w] >> s) & 3) << 4 | unsigned((e1[w] >> s) & 3) << 6;
+      out[i * width + j] = kBlock.entry[bits];
     }
   }
 }

@@ -194,19 +194,45 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     return int32_t((advance + 32) >> 6);
   }
 
-  // The mono bitmap's rows (most significant bit first) ORed into the mask, cut to it.
+  // The mono bitmap's rows (most significant bit first) ORed into the mask a byte at a time,
+  // cut to it.
   static void Blit(const FT_Bitmap& b, int32_t left, int32_t top, GlyphMask& mask) {
+    static const ReversedBytes reversed;
+    const unsigned bytes = (b.width + 7) / 8;
     for (unsigned row = 0; row < b.rows; ++row) {
       const int32_t y = top + int32_t(row);
       if (y < 0 || y >= GlyphMask::kSize) continue;
       const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
-      for (unsigned col = 0; col < b.width; ++col) {
-        if (!((bits[col >> 3] << (col & 7)) & 0x80)) continue;
-        const int32_t x = left + int32_t(col);
-        if (x >= 0 && x < GlyphMask::kSize) mask.Set(x, y);
+      for (unsigned k = 0; k < bytes; ++k) {
+        if (!bits[k]) continue;
+        uint64_t v = reversed.bits[bits[k]];
+        if (k == bytes - 1 && (b.width & 7)) v &= (1u << (b.width & 7)) - 1;
+        int32_t x = left + int32_t(8 * k);
+        if (x < 0) {
+          if (x <= -8) continue;
+          v >>= -x;
+          x = 0;
+        }
+        if (x >= GlyphMask::kSize) break;
+        const int w = x >> 6, shift = x & 63;
+        mask.rows[y][w] |= v << shift;
+        if (shift > 56 && w == 0) mask.rows[y][1] |= v >> (64 - shift);
       }
     }
   }
+
+  // Each byte with its bits in reverse order: FreeType's leftmost pixel is the top bit, the
+  // mask's is the bottom one.
+  struct ReversedBytes {
+    uint8_t bits[256];
+    ReversedBytes() {
+      for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1) << (7 - k);
+        bits[i] = uint8_t(r);
+      }
+    }
+  };
 
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
