@@ -44,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete e;
     return 0;
   }
+  // Surfaces as large as a 16-bit size allows are valid, but taking gigabytes for each input
+  // would only measure the machine: inputs asking for more than 64 MiB in all are skipped.
+  uint64_t bytes = 0;
+  for (const HTextStylerSaved& s : m.scratch->stylers)
+    if (s.created) bytes += uint64_t(s.surfaceWidth) * uint64_t(s.surfaceHeight) * 4;
+  if (bytes > (uint64_t(64) << 20)) return 0;
   try {
     ApplyTextStylers(m.app->stylers, *m.scratch);
     for (int tick = 0; tick < 4; ++tick) AdvanceTextStylers(m.app->stylers, 16);
