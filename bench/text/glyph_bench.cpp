@@ -59,7 +59,8 @@ void BM_ColdGlyph(benchmark::State& state) {
 BENCHMARK(BM_ColdGlyph);
 
 // The peer: the same face found the same way, the same pixel size (the doubled character
-// height 2 × (24 − 2) and the width of a full-width gothic glyph), the same load flags.
+// height 2 × (24 − 2) and the width of a full-width gothic glyph), the character looked up in
+// the face and loaded with the same flags, rendered monochrome.
 void BM_FreeTypeAlone(benchmark::State& state) {
   FT_Library library;
   FT_Init_FreeType(&library);
@@ -78,8 +79,8 @@ void BM_FreeTypeAlone(benchmark::State& state) {
     return;
   }
   FT_Set_Pixel_Sizes(face, 2 * (kSize - 2), 2 * (kSize - kEdge));
-  const FT_UInt index = FT_Get_Char_Index(face, kGlyphUnicode);
   for (auto _ : state) {
+    const FT_UInt index = FT_Get_Char_Index(face, kGlyphUnicode);
     FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);

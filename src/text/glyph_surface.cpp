@@ -30,7 +30,18 @@ struct BlockTable {
 };
 constexpr BlockTable kBlock;
 
+// The four 2-bit groups of a byte, each moved into the low bits of a byte of its own.
+struct SpreadTable {
+  uint32_t bytes[256];
+  constexpr SpreadTable() : bytes() {
+    for (uint32_t i = 0; i < 256; ++i)
+      bytes[i] = (i & 3) | (i >> 2 & 3) << 8 | (i >> 4 & 3) << 16 | (i >> 6 & 3) << 24;
+  }
+};
+constexpr SpreadTable kSpread;
+
 using Row = uint64_t[2];
+constexpr uint64_t kNone[2] = {0, 0};
 
 inline void ShiftLeft(const uint64_t* r, uint64_t* out) {
   out[1] = r[1] << 1 | r[0] >> 63;
@@ -67,7 +78,9 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
   uint64_t columns[2];
   columns[0] = lastColumn >= 63 ? ~uint64_t(0) : (uint64_t(2) << lastColumn) - 1;
   columns[1] = lastColumn >= 127 ? ~uint64_t(0) : lastColumn < 64 ? 0 : (uint64_t(2) << (lastColumn - 64)) - 1;
-  Row reached[GlyphMask::kSize], next[GlyphMask::kSize];
+  Row a[GlyphMask::kSize], b[GlyphMask::kSize];
+  Row* reached = a;
+  Row* next = b;
   for (int y = 0; y <= lastRow; ++y)
     for (int w = 0; w < 2; ++w) reached[y][w] = body.rows[y][w] & columns[w];
   for (int level = 0; level < edgeWidth; ++level) {
@@ -75,14 +88,13 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
       uint64_t left[2], right[2];
       ShiftLeft(reached[y], left);
       ShiftRight(reached[y], right);
-      for (int w = 0; w < 2; ++w) {
-        uint64_t v = reached[y][w] | left[w] | right[w];
-        if (y > 0) v |= reached[y - 1][w];
-        if (y < lastRow) v |= reached[y + 1][w];
-        next[y][w] = v & columns[w];
-      }
+      const uint64_t* above = y > 0 ? reached[y - 1] : kNone;
+      const uint64_t* below = y < lastRow ? reached[y + 1] : kNone;
+      for (int w = 0; w < 2; ++w) next[y][w] = (reached[y][w] | left[w] | right[w] | above[w] | below[w]) & columns[w];
     }
-    std::memcpy(reached, next, sizeof(Row) * (lastRow + 1));
+    Row* t = reached;
+    reached = next;
+    next = t;
   }
   for (int y = 0; y <= lastRow; ++y)
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y][w] & ~body.rows[y][w];
@@ -90,15 +102,21 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
 
 void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
   for (int i = 0; i < height; ++i) {
-    const uint64_t* b0 = body.rows[2 * i];
-    const uint64_t* b1 = body.rows[2 * i + 1];
-    const uint64_t* e0 = edge.rows[2 * i];
-    const uint64_t* e1 = edge.rows[2 * i + 1];
-    for (int j = 0; j < width; ++j) {
-      const int w = (2 * j) >> 6, s = (2 * j) & 63;
-      const unsigned bits = unsigned((b0[w] >> s) & 3) | unsigned((b1[w] >> s) & 3) << 2 |
-                            unsigned((e0[w] >> s) & 3) << 4 | unsigned((e1[w] >> s) & 3) << 6;
-      out[i * width + j] = kBlock.entry[bits];
+    const uint64_t* rows[4] = {body.rows[2 * i], body.rows[2 * i + 1], edge.rows[2 * i], edge.rows[2 * i + 1]};
+    uint8_t* o = out + i * width;
+    for (int j0 = 0; j0 < width; j0 += 8) {
+      const int bit = 2 * j0, w = bit >> 6, s = bit & 63;
+      uint64_t blocks = 0;
+      for (int r = 0; r < 4; ++r) {
+        const uint32_t chunk = uint32_t(rows[r][w] >> s) & 0xFFFF;
+        blocks |= (uint64_t(kSpread.bytes[chunk & 0xFF]) | uint64_t(kSpread.bytes[chunk >> 8]) << 32) << (2 * r);
+      }
+      const int n = width - j0 < 8 ? width - j0 : 8;
+      if (blocks == 0) {
+        std::memset(o + j0, 0, size_t(n));
+        continue;
+      }
+      for (int k = 0; k < n; ++k) o[j0 + k] = kBlock.entry[(blocks >> (8 * k)) & 0xFF];
     }
   }
 }
