@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "res/heap.h"
 #include "text_fixture.h"
 #include "text/text_messages.h"
 
@@ -270,6 +271,45 @@ TEST_F(Glyph, CacheGivesTheSamePixelsAsRasterising) {
   int painted = 0;
   for (uint32_t p : plain) painted += p != 0;
   EXPECT_GT(painted, 2000);
+}
+
+// The real rasterizer, counting what it is asked to draw.
+struct CountingRasterizer : GlyphRasterizer {
+  GlyphRasterizer& inner;
+  int drawn = 0;
+  explicit CountingRasterizer(GlyphRasterizer& r) : inner(r) {}
+  bool Open(std::string& missing) override { return inner.Open(missing); }
+  GlyphFont* CreateFont(const GlyphFontDescription& d) override { return inner.CreateFont(d); }
+  void DeleteFont(GlyphFont* f) override { inner.DeleteFont(f); }
+  int32_t DrawText(GlyphFont* f, const char* t, int32_t n, int32_t x, int32_t y, GlyphMask& m) override {
+    ++drawn;
+    return inner.DrawText(f, t, n, x, y, m);
+  }
+};
+
+TEST_F(Glyph, RedrawsAndRepeatedPrintsRasteriseNothingAgain) {
+  CountingRasterizer counting(*rasterizer_);
+  glyphs().rasterizer = &counting;
+  HTextStyler& s = Ready(400, 100);
+  s.historyOn = 1;
+  const std::string page = kA + kI + kComma + kBlock + "ABC" + kA + kA;
+  PrintNow(s, page);
+  EXPECT_EQ(counting.drawn, 7) << "one rasterisation per different character";
+  PrintNow(s, page);
+  s.ShowPage(0);
+  s.NewPage();
+  s.ShowPage(1);  // the history colours
+  EXPECT_EQ(counting.drawn, 7);
+  HByteBuffer saved;
+  s.Save(saved);
+  saved.position = 0;
+  s.Restore(saved);
+  EXPECT_EQ(counting.drawn, 7) << "a restored styler is drawn from the cache";
+  s.edgeWidth = 3;
+  PrintNow(s, kA);
+  EXPECT_EQ(counting.drawn, 8) << "another outline width is another glyph";
+  s.ReleaseSurface();
+  glyphs().rasterizer = rasterizer_.get();
 }
 
 struct MissingFaces : GlyphRasterizer {
