@@ -19,6 +19,9 @@ HApplication* theApp = nullptr;
 
 HApplication::HApplication() {
   packs.frameTimeValid = &frameTimeValid;
+  BindTextStylers(stylers, glyphSurface, system, input);
+  // What the settings dialogs preview through.
+  settingsHooks.applyFonts = [this] { ApplyFonts(stylers); };
   theApp = this;
 }
 
@@ -52,7 +55,7 @@ bool HApplication::Init() {
   moviePlaying = false;
   movie.virtualTime = options.step >= 0 && !window;
   SeedRandom(Now());
-  // The text drawing surface is prepared here (text stylers).
+  glyphSurface.Prepare(glyphRasterizer);  // the text drawing surface and the message faces
   system.Init();
   // Then: the back buffer at the client size (graphics), the main window (window backend),
   // the sound device (audio).

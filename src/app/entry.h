@@ -7,6 +7,7 @@
 
 struct Clock;
 struct Dialogs;
+struct GlyphRasterizer;
 struct SingleInstance;
 struct VirtualClock;
 struct Window;
@@ -19,6 +20,7 @@ struct HPlatform {
   Window* window = nullptr;
   SingleInstance* singleInstance = nullptr;
   MoviePlayer* moviePlayer = nullptr;  // movies play only with one
+  GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

@@ -19,6 +19,9 @@
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #endif
+#if TPX_WITH_FREETYPE
+#include "platform/freetype/freetype_rasterizer.h"
+#endif
 
 namespace {
 
@@ -89,6 +92,11 @@ int main(int argc, char** argv) {
   VirtualClock virtualClock;
   HPlatform platform;
   platform.dialogs = &dialogs;
+#if TPX_WITH_FREETYPE
+  // The message faces, in windowed and headless runs alike (shots show the messages).
+  std::unique_ptr<GlyphRasterizer> glyphs = CreateFreeTypeRasterizer();
+  platform.glyphRasterizer = glyphs.get();
+#endif
 #if TPX_WITH_QT
   // A windowed run: the Qt window, its message boxes (also for an error before the window
   // shows) and the single-instance server. Created first, destroyed after the engine.

@@ -29,11 +29,13 @@ static uint32_t MessageWindowColor(const HSystem& system) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-// One frame: the prim tree drawn from prim 0 over the last frame, then the back buffer handed
-// to the window (the headless window keeps it). The text stylers' printing step and the
-// dissolve layers join here when those subsystems exist; `step` is theirs.
+// One frame: the text stylers' printing step (with the true time step: printing is never
+// skipped by the negated one), the prim tree drawn from prim 0 over the last frame, then the
+// back buffer handed to the window (the headless window keeps it). The dissolve layers join
+// here when that subsystem exists; `step` is theirs.
 void HSystem::RenderFrame(int step) {
   (void)step;
+  AdvanceTextStylers(theApp->stylers, theApp->elapsed);
   HGraph& back = theApp->backBuffer;
   scene.messageWindowColor = MessageWindowColor(*this);
   scene.DrawScene(back);

@@ -55,24 +55,6 @@ void HSystem::PartsMotionTest(HValue*) {}
 void HSystem::PartsRGB(HValue*) {}
 void HSystem::PartsSelect(HValue*) {}
 
-// ---- Message text (16): pending the message display (src/text) ----
-void HSystem::TextBuff(HValue*) {}
-void HSystem::TextClear(HValue*) {}
-void HSystem::TextColor(HValue*) {}
-void HSystem::TextDataGet(HValue*) {}
-void HSystem::TextDataSet(HValue*) {}
-void HSystem::TextFont(HValue*) {}
-void HSystem::TextHistory(HValue*) {}
-void HSystem::TextHyphenation(HValue*) {}
-void HSystem::TextOutSize(HValue*) {}
-void HSystem::TextPos(HValue*) {}
-void HSystem::TextPrint(HValue*) {}
-void HSystem::TextSize(HValue*) {}
-void HSystem::TextSkip(HValue*) {}
-void HSystem::TextSpace(HValue*) {}
-void HSystem::TextSpeed(HValue*) {}
-void HSystem::TextTest(HValue*) {}
-
 // ---- Sound (6): pending the sound device (src/audio) ----
 void HSystem::SoundLoad(HValue*) {}
 void HSystem::SoundPan(HValue*) {}
