@@ -131,10 +131,12 @@ int HeadlessDialogs::RunSettingsDialog(SettingsDialogLogic& logic) {
       int32_t id = 0, value = 0;
       std::string error;
       if (!ParseSetAnswer(logic, next, id, value, error)) {
-        // A wrong answer list is a wrong command line: nothing of this run is kept.
+        // A wrong answer list is a wrong command line: nothing of this run is kept, so the
+        // process ends here without running any shut-down (no system save is written).
         std::fprintf(stderr, "tpx: %s\n", error.c_str());
         std::fflush(stdout);
-        std::exit(2);
+        std::fflush(stderr);
+        std::_Exit(2);
       }
       if (id == 1 || id == 2) {  // OK and Cancel clicked through their ids
         if (id == 1) logic.Ok();
