@@ -1,7 +1,9 @@
 // The transition and cross-fade loops: scalar rules, SSE2 and AVX2 loops of the same
-// arithmetic. Products of two bytes stay below 65536 in 16-bit lanes and their shifted sums
-// below 512, so mullo/srli/add/packus give the rules' bytes exactly (packus supplying the
-// min(255, …) of the cross-fade, which the soft dissolve never needs).
+// arithmetic. A pixel's four bytes are split without unpacking into its even bytes (blue,
+// red) and odd bytes (green, alpha), each moved to the high half of a 16-bit lane; there
+// mulhi_epu16 by a weight w ≤ 255 gives (byte × w) >> 8 exactly. The two weighted terms of a
+// mix sum to at most 254, so the rules' min(255, …) never acts and the halves are simply
+// put back together.
 #include "gfx/mix_rows.h"
 
 #include "gfx/blend.h"
@@ -57,20 +59,24 @@ void SoftScalar(uint32_t* back, const uint32_t* work, int n, int s) {
 
 inline __m128i Load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline __m128i Mul8(__m128i a, __m128i b) { return _mm_srli_epi16(_mm_mullo_epi16(a, b), 8); }
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
+// (a × wa >> 8) + (b × wb >> 8) for every byte of four pixels; `odd` masks the odd bytes
+// (0xFF00FF00, or 0x0000FF00 to give alpha 0). wa, wb: weights in both 16-bit halves of each
+// pixel's lane.
+inline __m128i Mix4(__m128i a, __m128i b, __m128i wa, __m128i wb, __m128i odd) {
+  const __m128i even = _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(a, 8), wa), _mm_mulhi_epu16(_mm_slli_epi16(b, 8), wb));
+  const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(a, odd), wa), _mm_mulhi_epu16(_mm_and_si128(b, odd), wb));
+  return _mm_or_si128(even, _mm_slli_epi16(high, 8));
+}
+
 void MixSse2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n, int k) {
-  const __m128i z = _mm_setzero_si128(), vk = _mm_set1_epi16(int16_t(k)), vi = _mm_set1_epi16(int16_t(255 - k));
+  const __m128i vk = _mm_set1_epi16(int16_t(k)), vi = _mm_set1_epi16(int16_t(255 - k));
+  const __m128i odd = _mm_set1_epi32(int32_t(0xFF00FF00u));
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i fv = Load4(f + i), cv = Load4(c + i);
-    const __m128i lo = _mm_add_epi16(Mul8(_mm_unpacklo_epi8(fv, z), vk), Mul8(_mm_unpacklo_epi8(cv, z), vi));
-    const __m128i hi = _mm_add_epi16(Mul8(_mm_unpackhi_epi8(fv, z), vk), Mul8(_mm_unpackhi_epi8(cv, z), vi));
-    Store4(out + i, _mm_packus_epi16(lo, hi));
-  }
+  for (; i + 4 <= n; i += 4) Store4(out + i, Mix4(Load4(f + i), Load4(c + i), vk, vi, odd));
   MixScalar(out + i, f + i, c + i, n - i, k);
 }
 
@@ -89,9 +95,8 @@ void HardSse2(uint32_t* back, const uint32_t* work, int n, int t) {
 }
 
 void SoftSse2(uint32_t* back, const uint32_t* work, int n, int s) {
-  const __m128i z = _mm_setzero_si128(), vs = _mm_set1_epi32(s), c256 = _mm_set1_epi32(256);
-  const __m128i c511 = _mm_set1_epi32(511), low = _mm_set1_epi32(0xFF), c255 = _mm_set1_epi16(255);
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i vs = _mm_set1_epi32(s), c256 = _mm_set1_epi32(256), c511 = _mm_set1_epi32(511);
+  const __m128i low = _mm_set1_epi32(0xFF), c255 = _mm_set1_epi16(255), green = _mm_set1_epi32(0x0000FF00);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i w = Load4(work + i);
@@ -104,15 +109,10 @@ void SoftSse2(uint32_t* back, const uint32_t* work, int n, int s) {
       continue;
     }
     const __m128i b = Load4(back + i);
-    // k in both 16-bit halves of its pixel's lane, then spread over the pixel's four bytes.
+    // k in both 16-bit halves of its pixel's lane.
     const __m128i k = _mm_and_si128(_mm_sub_epi32(v, c256), low);
     const __m128i kk = _mm_or_si128(k, _mm_slli_epi32(k, 16));
-    const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
-    const __m128i lo = _mm_add_epi16(Mul8(_mm_unpacklo_epi8(b, z), klo),
-                                     Mul8(_mm_unpacklo_epi8(w, z), _mm_sub_epi16(c255, klo)));
-    const __m128i hi = _mm_add_epi16(Mul8(_mm_unpackhi_epi8(b, z), khi),
-                                     Mul8(_mm_unpackhi_epi8(w, z), _mm_sub_epi16(c255, khi)));
-    const __m128i mix = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
+    const __m128i mix = Mix4(b, w, kk, _mm_sub_epi16(c255, kk), green);
     Store4(back + i, Select(old, w, Select(keep, b, mix)));
   }
   SoftScalar(back + i, work + i, n - i, s);
@@ -124,17 +124,20 @@ void SoftSse2(uint32_t* back, const uint32_t* work, int n, int s) {
 
 TPX_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 TPX_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-TPX_AVX2 inline __m256i Mul8x(__m256i a, __m256i b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, b), 8); }
+
+TPX_AVX2 inline __m256i Mix8(__m256i a, __m256i b, __m256i wa, __m256i wb, __m256i odd) {
+  const __m256i even =
+      _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(a, 8), wa), _mm256_mulhi_epu16(_mm256_slli_epi16(b, 8), wb));
+  const __m256i high =
+      _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(a, odd), wa), _mm256_mulhi_epu16(_mm256_and_si256(b, odd), wb));
+  return _mm256_or_si256(even, _mm256_slli_epi16(high, 8));
+}
 
 TPX_AVX2 void MixAvx2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n, int k) {
-  const __m256i z = _mm256_setzero_si256(), vk = _mm256_set1_epi16(int16_t(k)), vi = _mm256_set1_epi16(int16_t(255 - k));
+  const __m256i vk = _mm256_set1_epi16(int16_t(k)), vi = _mm256_set1_epi16(int16_t(255 - k));
+  const __m256i odd = _mm256_set1_epi32(int32_t(0xFF00FF00u));
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i fv = Load8(f + i), cv = Load8(c + i);
-    const __m256i lo = _mm256_add_epi16(Mul8x(_mm256_unpacklo_epi8(fv, z), vk), Mul8x(_mm256_unpacklo_epi8(cv, z), vi));
-    const __m256i hi = _mm256_add_epi16(Mul8x(_mm256_unpackhi_epi8(fv, z), vk), Mul8x(_mm256_unpackhi_epi8(cv, z), vi));
-    Store8(out + i, _mm256_packus_epi16(lo, hi));
-  }
+  for (; i + 8 <= n; i += 8) Store8(out + i, Mix8(Load8(f + i), Load8(c + i), vk, vi, odd));
   MixSse2(out + i, f + i, c + i, n - i, k);
 }
 
@@ -152,9 +155,10 @@ TPX_AVX2 void HardAvx2(uint32_t* back, const uint32_t* work, int n, int t) {
 }
 
 TPX_AVX2 void SoftAvx2(uint32_t* back, const uint32_t* work, int n, int s) {
-  const __m256i z = _mm256_setzero_si256(), vs = _mm256_set1_epi32(s), c256 = _mm256_set1_epi32(256);
-  const __m256i c511 = _mm256_set1_epi32(511), low = _mm256_set1_epi32(0xFF);
-  const __m256i c255 = _mm256_set1_epi16(255), colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i vs = _mm256_set1_epi32(s), c256 = _mm256_set1_epi32(256), c511 = _mm256_set1_epi32(511);
+  const __m256i c255 = _mm256_set1_epi16(255), green = _mm256_set1_epi32(0x0000FF00);
+  const __m256i spread = _mm256_set_epi8(-128, 12, -128, 12, -128, 8, -128, 8, -128, 4, -128, 4, -128, 0, -128, 0,
+                                         -128, 12, -128, 12, -128, 8, -128, 8, -128, 4, -128, 4, -128, 0, -128, 0);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i w = Load8(work + i);
@@ -167,14 +171,10 @@ TPX_AVX2 void SoftAvx2(uint32_t* back, const uint32_t* work, int n, int s) {
       continue;
     }
     const __m256i b = Load8(back + i);
-    const __m256i k = _mm256_and_si256(_mm256_sub_epi32(v, c256), low);
-    const __m256i kk = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
-    const __m256i klo = _mm256_unpacklo_epi32(kk, kk), khi = _mm256_unpackhi_epi32(kk, kk);
-    const __m256i lo = _mm256_add_epi16(Mul8x(_mm256_unpacklo_epi8(b, z), klo),
-                                        Mul8x(_mm256_unpacklo_epi8(w, z), _mm256_sub_epi16(c255, klo)));
-    const __m256i hi = _mm256_add_epi16(Mul8x(_mm256_unpackhi_epi8(b, z), khi),
-                                        Mul8x(_mm256_unpackhi_epi8(w, z), _mm256_sub_epi16(c255, khi)));
-    const __m256i mix = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
+    // In the band (256 ≤ v < 512) k = v − 256 is v's low byte: copied into both 16-bit
+    // halves of the lane by one byte shuffle.
+    const __m256i kk = _mm256_shuffle_epi8(v, spread);
+    const __m256i mix = Mix8(b, w, kk, _mm256_sub_epi16(c255, kk), green);
     Store8(back + i, _mm256_blendv_epi8(_mm256_blendv_epi8(mix, b, keep), w, old));
   }
   SoftSse2(back + i, work + i, n - i, s);
