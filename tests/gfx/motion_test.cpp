@@ -120,6 +120,10 @@ TEST_F(Motions, SkipEndsMovesUnlessNoSkip) {
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveTest, I(2))));
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveRTest, I(2))));
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveZTest, I(2))));
+  // The longest skip step there is: a motion that may not be skipped runs by its magnitude.
+  Step(-2147483647 - 1);
+  EXPECT_EQ(P(2).x, 100);
+  EXPECT_FALSE(IsTrue(Call(&HSystem::MotionMoveTest, I(2))));
 }
 
 TEST_F(Motions, RotationAndDepthAreNeitherNormalisedNorClamped) {
