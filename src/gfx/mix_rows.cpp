@@ -139,16 +139,14 @@ TPX_AVX2 void MixAvx2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n
   MixSse2(out + i, f + i, c + i, n - i, k);
 }
 
-// Groups of eight where no pixel changes are not written, groups where all do are copied.
+// Without branches as well: a select of eight pixels costs less than a mispredicted test.
 TPX_AVX2 void HardAvx2(uint32_t* back, const uint32_t* work, int n, int t) {
   const __m256i limit = _mm256_set1_epi32(256 - t);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i w = Load8(work + i);
     const __m256i take = _mm256_cmpgt_epi32(limit, _mm256_srli_epi32(w, 24));
-    const int bits = _mm256_movemask_epi8(take);
-    if (bits == 0) continue;
-    Store8(back + i, bits == -1 ? w : _mm256_blendv_epi8(Load8(back + i), w, take));
+    Store8(back + i, _mm256_blendv_epi8(Load8(back + i), w, take));
   }
   HardSse2(back + i, work + i, n - i, t);
 }
