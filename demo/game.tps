@@ -9,6 +9,7 @@
 // A click, Enter or Space goes on to the next of four scenes: the characters glide to new
 // places, change which of them stands in front and fade in or out; after the fourth scene the
 // first comes back. A right click hides the panel (to look at the picture) and shows it again.
+// The Up arrow brings on the motion show (lib/motion.tps), the Down arrow takes it away.
 // The game opens with a short movie (a click or Enter skips it) and shows no message boxes.
 //
 // Build: the build compiles it into build/<type>/demo/game/demo.bch; play it with
@@ -23,6 +24,7 @@ include "lib/math.tps";
 include "lib/settings.tps";
 include "lib/movie.tps";
 include "lib/text.tps";
+include "lib/motion.tps";
 
 const SCREEN_W = 800;
 
@@ -106,6 +108,7 @@ function loadPictures() {
   GraphLoad(G_STAR, "cg/star");
   GraphLoad(G_STAR_LIT, "cg/star");
   GraphRGB(G_STAR_LIT, 45, 115, 200);   // a pale green-blue glow
+  loadMotionShow();
 }
 
 function buildScene() {
@@ -186,6 +189,8 @@ function react(event) {
     enterScene((scene + 1) % SCENES);
   } else if (code == IN_RBUTTON) {
     showPanel(!panelShown);
+  } else if (code == IN_UP || code == IN_DOWN) {
+    motionShow(code == IN_UP);
   }
 }
 
