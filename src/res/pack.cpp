@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/file.h"
+#include "platform/log.h"
 #include "res/cp932.h"
 #include "res/exception.h"
 #include "res/messages.h"
@@ -164,8 +166,26 @@ HPackFile* HPackManager::OpenPack(const char* fileName) {
   return &pack;
 }
 
+// What a failed request tried, for the player's log: the loose file and the archive.
+void HPackManager::DescribeMissing(const char* request) const {
+  const std::string text = Cp932ToUtf8Lossy(request ? request : "", "?");
+  const std::string folder = Cp932ToUtf8Lossy(folder_, "?");
+  std::string detail = "request '" + text + "': no file " + folder + "/" + text;
+  const size_t slash = text.find('/');
+  if (slash != std::string::npos) {
+    const std::string archive = folder + "/" + text.substr(0, slash) + ".bin";
+    detail += FileExistsForReading((std::string(folder_) + "/" + std::string(request, std::strchr(request, '/')) + ".bin").c_str())
+                  ? ", no entry '" + text.substr(slash + 1) + "' in " + archive
+                  : ", no archive " + archive;
+  }
+  SetFailureDetail(detail);
+}
+
 void HPackManager::Load(const char* request) {
-  if (!Lookup(request)) RaiseFileException(kMsgResourceOpenFailed, request ? request : "");
+  if (!Lookup(request)) {
+    DescribeMissing(request);
+    RaiseFileException(kMsgResourceOpenFailed, request ? request : "");
+  }
   if (emptyEntry_) {
     loaded.Resize(0);
     return;

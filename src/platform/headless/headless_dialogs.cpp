@@ -2,6 +2,7 @@
 #include "platform/headless/headless_dialogs.h"
 
 #include "platform/file.h"
+#include "platform/log.h"
 
 std::string HeadlessDialogs::TakeAnswer() {
   if (answers_.empty()) return std::string();
@@ -56,5 +57,6 @@ MessageBoxAnswer HeadlessDialogs::AskQuestion(const char* text, const char*, boo
 
 void HeadlessDialogs::ShowError(const char* text, const char*) {
   Print("error", text);
+  if (const std::string detail = TakeFailureDetail(); !detail.empty()) Log(LogLevel::Warn, "%s", detail.c_str());
   if (PeekAnswer() == "ok") TakeAnswer();
 }
