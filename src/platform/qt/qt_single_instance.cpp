@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/log.h"
 #include "script/stop_request.h"
 
@@ -94,7 +96,6 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
       Log(LogLevel::Warn, "cannot check for another copy of the game (%s)", error.c_str());
       return true;
     }
-    const InstanceLock::Holder holder = InstanceLock::ReadHolder(InstanceLock::LockPath(folder));
     // The holder may be starting and not listen yet: ask again for a while.
     QElapsedTimer waited;
     waited.start();
@@ -105,9 +106,11 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
     }
     if (lock_.Held()) return Claim(gameFolder, std::move(onKill));  // the other copy ended meanwhile
     if (!answer.empty()) {
-      LogNotice("%s is already being played (pid %d); its window was brought to the front",
-          folder.c_str(), holder.pid);
+      // The pid from the answer: the lock file's record may still be the previous holder's.
+      LogNotice("%s is already being played (pid %d); its window was brought to the front", folder.c_str(),
+                std::atoi(answer.c_str() + 2));
     } else {
+      const InstanceLock::Holder holder = InstanceLock::ReadHolder(InstanceLock::LockPath(folder));
       LogNotice("%s is already being played (pid %d), which did not answer", folder.c_str(), holder.pid);
     }
     return false;
