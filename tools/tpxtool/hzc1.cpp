@@ -42,7 +42,7 @@ int Pack(int argc, char** argv) {
       return Usage(std::string("unexpected argument '") + argv[i] + "'");
     }
   }
-  if (pathCount != 2) return Usage("pack needs IN and OUT");
+  if (pathCount != 2) return Usage("needs IN and OUT");
   HHeapBlock input;
   input.ReadFile(paths[0]);
   if (prefix > input.size) return Fail("--prefix is longer than the input");
@@ -54,7 +54,7 @@ int Pack(int argc, char** argv) {
 }
 
 int Unpack(int argc, char** argv) {
-  if (argc != 2) return Usage("unpack needs IN and OUT");
+  if (argc != 2) return Usage("needs IN and OUT");
   HHeapBlock raw, unpacked;
   raw.ReadFile(argv[0]);
   // The engine uses any other block as plain data; here that is almost surely a mistake.

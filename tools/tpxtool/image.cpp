@@ -79,7 +79,7 @@ int Encode(int argc, char** argv) {
       files.push_back(a);
     }
   }
-  if (files.size() < 2) return Usage("encode needs IN.png and OUT");
+  if (files.size() < 2) return Usage("needs IN.png and OUT");
   if (o.kind < 0) return Usage("--kind is required (rgb, rgba, parts or mask)");
   const std::string out = files.back();
   files.pop_back();
@@ -98,14 +98,14 @@ int Encode(int argc, char** argv) {
 }
 
 int Decode(int argc, char** argv) {
-  if (argc != 2) return Usage("decode needs IN and OUT.png");
+  if (argc != 2) return Usage("needs IN and OUT.png");
   std::vector<uint8_t> data;
   try {
     HHeapBlock block;
     block.ReadPacked(argv[0]);
     data.assign(block.data, block.data + block.size);
   } catch (HException* e) {
-    const std::string m = std::string(argv[0]) + ": cannot be read or unpacked";
+    const std::string m = EnglishEngineMessage(*e);
     delete e;
     return Fail(m);
   }

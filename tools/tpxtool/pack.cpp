@@ -93,7 +93,7 @@ int Create(int argc, char** argv) {
     else if (argv[i][0] == '-') Usage(std::string("unknown option '") + argv[i] + "'");
     else paths.push_back(argv[i]);
   }
-  if (paths.size() != 2) Usage("create needs OUT.bin and DIR");
+  if (paths.size() != 2) Usage("needs OUT.bin and DIR");
   std::vector<SourceFile> files = CollectFiles(paths[1], paths[0]);
   for (const SourceFile& f : files) CheckRequestLength(paths[0], f);
 
@@ -141,7 +141,7 @@ bool EntryIsHzc1(const char* path, const HPackEntry& e) {
 }
 
 int List(int argc, char** argv) {
-  if (argc != 1) Usage("list needs IN.bin");
+  if (argc != 1) Usage("needs IN.bin");
   HPackFile pack;
   OpenArchive(argv[0], pack);
   for (uint32_t i = 0; i < pack.entryCount; ++i) {
@@ -193,7 +193,7 @@ void ExtractEntry(const char* archive, const HPackFile& pack, uint32_t i, const 
 }
 
 int Extract(int argc, char** argv) {
-  if (argc < 2) Usage("extract needs IN.bin and OUTDIR");
+  if (argc < 2) Usage("needs IN.bin and OUTDIR");
   HPackFile pack;
   OpenArchive(argv[0], pack);
   fs::path outDir = argv[1];

@@ -38,7 +38,7 @@ Args ParseArgs(int argc, char** argv) {
   const bool strings = args.verb == "strings";
   const int first = strings ? 2 : 1;
   if (strings) {
-    if (argc < 2) Usage("strings needs export or import");
+    if (argc < 2) Usage("needs export or import");
     args.verb = std::string("strings ") + argv[1];
     if (args.verb != "strings export" && args.verb != "strings import")
       Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import)");
@@ -56,12 +56,12 @@ Args ParseArgs(int argc, char** argv) {
   }
   const size_t wanted = args.verb == "strings export" || args.verb == "strings import" ? 2 : 1;
   if (files.size() != wanted)
-    Usage(args.verb + " needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
+    Usage("needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
                                                : std::string(args.verb == "disasm" ? "IN.bch" : "one input file")));
   args.input = files[0];
   if (wanted == 2) args.second = files[1];
   const bool needsOutput = args.verb == "compile" || args.verb == "asm" || args.verb == "strings import";
-  if (needsOutput && args.output.empty()) Usage(args.verb + ": -o OUT.bch is required");
+  if (needsOutput && args.output.empty()) Usage("-o OUT.bch is required");
   if (args.verb == "strings export" && !args.output.empty()) Usage("strings export writes OUT.po; -o is not used");
   return args;
 }

@@ -158,7 +158,7 @@ class PoReader {
       line = line.substr(first);
       if (line[0] == '#') {
         // A comment starts the next entry once the previous one has its msgstr.
-        if (started && !current.str.empty() && field == &current.str) finish();
+        if (started && field == &current.str) finish();
         if (line.rfind("#,", 0) == 0 && line.find("fuzzy") != std::string::npos) current.fuzzy = true;
         if (line.rfind("#~", 0) == 0) continue;  // an obsolete entry
         continue;
@@ -171,13 +171,10 @@ class PoReader {
       const size_t space = line.find_first_of(" \t");
       const std::string keyword = line.substr(0, space);
       const std::string rest = space == std::string::npos ? std::string() : line.substr(line.find_first_not_of(" \t", space));
-      if (keyword == "msgctxt" || (keyword == "msgid" && (!started || field == &current.str))) {
-        if (started && (keyword == "msgctxt" || field == &current.str)) {
-          const bool fuzzy = current.fuzzy && field != &current.str;
-          finish();
-          current.fuzzy = fuzzy;
-        }
-        if (!started) current.line = lineNumber_;
+      // msgctxt, or a msgid not after its msgctxt, starts an entry (ending the one before).
+      if (keyword == "msgctxt" || (keyword == "msgid" && field != &current.context)) {
+        if (started) finish();
+        current.line = lineNumber_;
         started = true;
       }
       if (keyword == "msgctxt") {
@@ -252,6 +249,9 @@ std::string ExportStrings(const std::string& image, const std::string& imageName
       "# script image; msgctxt is its offset in the image. Translate msgstr; an empty msgstr keeps\n"
       "# the original. Put the translations back with:\n"
       "#   tpxtool script strings import " + shortName + " THIS.po -o NEW.bch\n"
+      "# The new image's strings lie at new offsets: read marks a player's system save holds\n"
+      "# for the old image (kept by offset) do not carry over; ship the new image to new players\n"
+      "# or tell players that the skip of already-read text starts afresh.\n"
       "msgid \"\"\n"
       "msgstr \"\"\n"
       "\"Project-Id-Version: " + shortName + "\\n\"\n"

@@ -1,0 +1,3 @@
+function main() {
+  Nope(1);
+}
