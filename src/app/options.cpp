@@ -201,7 +201,11 @@ const char* OptionsHelp() {
          "                      backend always runs this way.\n"
          "  --step MS           every tick's time step is exactly MS milliseconds (reproducible runs)\n"
          "  --ticks N           end normally after tick N\n"
-         "  --input FILE        replay input events from FILE (one 'TICK EVENT ARGS' a line)\n"
+         "  --input FILE        replay input events from FILE (one 'TICK EVENT ARGS' a line):\n"
+         "                      keydown KEY [repeat], keyup KEY, ldown X Y, lup X Y, rdown X Y,\n"
+         "                      rup X Y, click X Y, move X Y, wheel DELTA, command ID, activate 0|1;\n"
+         "                      KEY: shift ctrl escape enter space up down left right f1-f12,\n"
+         "                      a letter or a digit\n"
          "  --shot TICK:FILE.png  after tick TICK has rendered, write the back buffer as PNG\n"
          "                      (may be given several times)\n"
          "  --answer LIST       answers for message boxes and dialogs, comma-separated, in order:\n"
@@ -218,5 +222,6 @@ const char* OptionsHelp() {
          "  --version           print the version and exit\n"
          "  --help              print this help and exit\n"
          "\n"
-         "Exit status: 0 after a normal end, 1 after a fatal error, 2 for a bad command line.\n";
+         "Exit status: 0 after a normal end, 1 after a fatal error, 2 for a bad command line.\n"
+         "Script functions, resource names and input codes: docs/functions.md.\n";
 }
