@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
       return 1;
     }
+    qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
     platform.singleInstance = qt->GetSingleInstance();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -46,6 +47,16 @@ class QtPlatformImpl : public QtPlatform {
     dialogs_.SetOwner(nullptr);
     instance_.SetWindow(nullptr);
     window_.reset();
+  }
+
+  void UseGameIcon(const std::string& gameFolder) override {
+    const QDir dir(QString::fromStdString(gameFolder));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      if (name.compare(QStringLiteral("icon.png"), Qt::CaseInsensitive) != 0) continue;
+      const QIcon icon(dir.filePath(name));
+      if (!icon.isNull()) window_->setWindowIcon(icon);
+      return;
+    }
   }
 
   Window* GetWindow() override { return window_.get(); }

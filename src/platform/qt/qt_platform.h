@@ -26,6 +26,9 @@ class QtPlatform {
   // would abort, is written as an error line and ends the process with status 1).
   static void InstallMessageHandler();
 
+  // The window's icon: the game folder's icon.png (any case) when it has one, else TPX's own.
+  virtual void UseGameIcon(const std::string& gameFolder) = 0;
+
   virtual Window* GetWindow() = 0;
   virtual Dialogs* GetDialogs() = 0;
   virtual SingleInstance* GetSingleInstance() = 0;
