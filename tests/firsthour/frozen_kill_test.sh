@@ -4,7 +4,7 @@
 # the normal shut-down (status 0). Before the copy has really ended, --kill does not report it
 # closed.
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 work=$(pwd -P)
 mkdir frozen

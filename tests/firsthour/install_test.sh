@@ -3,7 +3,7 @@
 # and name every option of --help and every tpxtool command), the docs, the .desktop file
 # (desktop-file-validate) and the icon, under the usual places.
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 prefix=$PWD/prefix
 cmake --install "$bin" --prefix "$prefix" > install.log 2>&1 || fail "cmake --install: $(cat install.log)"
 for f in bin/tpx bin/tpxtool share/man/man1/tpx.1 share/man/man1/tpxtool.1 share/doc/tpx/README.md \

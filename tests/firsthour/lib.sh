@@ -5,6 +5,7 @@ bin=$1
 work=$2
 tpx=$bin/src/app/tpx
 tool=$bin/tools/tpxtool/tpxtool
+[ -n "$bin" ] && [ -n "$work" ] || exit 1
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 # A short runtime folder: a local socket's whole path must fit in 108 bytes.
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/tpx-firsthour.XXXXXX) || exit 1

@@ -5,7 +5,7 @@
 # Windowed runs use Qt's offscreen platform (no display needed; a box stays open until the
 # test ends the process).
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 work=$(pwd -P)
 

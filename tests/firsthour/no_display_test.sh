@@ -2,7 +2,7 @@
 # Without a display: one clear line on standard error, exit 1, no abort and no core dump;
 # --headless still plays.
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 game g "No Display"
 ulimit -c 0
 for display in unset ":93"; do

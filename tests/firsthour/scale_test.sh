@@ -5,7 +5,7 @@
 # reaches the game; --scale auto picks the largest whole scale that fits the screen.
 # Usage: scale_test.sh BINARY_DIR WORK_DIR XFAKE
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 xfake=$3
 export QT_QPA_PLATFORM=xcb
 demo=$bin/demo/game

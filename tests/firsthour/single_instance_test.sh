@@ -5,7 +5,7 @@
 # either says what it found; a copy killed with kill -9 never blocks the next start; and of
 # two copies started at the same moment exactly one runs, twenty times over.
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 export QT_QPA_PLATFORM=xcb
 work=$(pwd -P)
 game a "Game A"

@@ -5,7 +5,7 @@
 # refusals name the entry: a character cp932 cannot hold, a text too long for a string
 # constant, an entry from another image, a malformed PO file (with its line).
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 mkdir game
 cat > game/game.tps <<'TPS'
 title "翻訳テスト";

@@ -3,7 +3,7 @@
 # 1 a failed job), one English line on standard error prefixed "tpxtool COMMAND:" naming the
 # file and the system's reason, and no output file left behind by a failed job.
 set -u
-. "$(dirname "$0")/lib.sh" "$1" "$2"
+. "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
 mkdir dir
 printf 'not an archive' > text.txt
 printf 'function main() {\n  Nope(1);\n}\n' > bad.tps
