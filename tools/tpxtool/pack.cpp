@@ -63,8 +63,13 @@ std::vector<SourceFile> CollectFiles(const fs::path& dir, const fs::path& output
             [](const SourceFile& a, const SourceFile& b) { return CompareTextNoCase(a.name.c_str(), b.name.c_str()) < 0; });
   for (size_t i = 1; i < files.size(); ++i)
     if (CompareTextNoCase(files[i - 1].name.c_str(), files[i].name.c_str()) == 0)
-      Fail("'" + ToolDisplayName(files[i - 1].name) + "' and '" + ToolDisplayName(files[i].name) +
-           "' differ only in case: the engine could find only one of them");
+    {
+      // Built by appends: GCC 12 warns falsely (-Wrestrict) about a literal + a temporary string.
+      std::string text = "'";
+      text += ToolDisplayName(files[i - 1].name);
+      text += "' and '" + ToolDisplayName(files[i].name) + "' differ only in case: the engine could find only one of them";
+      Fail(text);
+    }
   return files;
 }
 
