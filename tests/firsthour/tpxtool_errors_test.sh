@@ -4,8 +4,10 @@
 # file and the system's reason, and no output file left behind by a failed job.
 set -u
 . "$(dirname "$0")/lib.sh" "$1" "$2" || { echo "FAIL: cannot set up"; exit 1; }
-mkdir dir
+mkdir dir archived
 printf 'not an archive' > text.txt
+printf 'entry' > archived/one.txt
+"$tool" pack create good.bin archived || fail "pack create"
 printf 'function main() {\n  Nope(1);\n}\n' > bad.tps
 printf 'function main() {\n  Debmess("a");\n}\n' > argc.tps
 printf '.entry start\n.import "Nope", 1\n.import "Debmess", 3\nstart:\n    Enter 0 0\n    Return\n' > imports.tas
@@ -37,6 +39,7 @@ done <<'CASES'
 1|pack list dir|^tpxtool pack list: cannot open dir: Is a directory$
 1|pack list text.txt|^tpxtool pack list: text.txt is damaged or not a pack archive$
 1|pack create dir/sub/out.bin dir|^tpxtool pack create: cannot write dir/sub/out.bin: No such file or directory$
+1|pack extract good.bin text.txt/out|^tpxtool pack extract: cannot create 'text.txt/out/one.txt' \(Not a directory\)$
 2|hzc1|^usage: tpxtool hzc1 pack
 2|hzc1 frob|^tpxtool hzc1: unknown subcommand 'frob' \(pack, unpack\)$
 2|hzc1 pack text.txt|^tpxtool hzc1 pack: needs IN and OUT
@@ -45,6 +48,7 @@ done <<'CASES'
 1|hzc1 pack missing out|^tpxtool hzc1 pack: cannot open 'missing' \(No such file or directory\)$
 1|hzc1 pack text.txt out --prefix 99|^tpxtool hzc1 pack: --prefix is longer than the input$
 1|hzc1 unpack text.txt out|^tpxtool hzc1 unpack: text.txt is not an hzc1 block$
+1|hzc1 pack text.txt text.txt/out|^tpxtool hzc1 pack: cannot create 'text.txt/out' \(Not a directory\)$
 2|image|^usage: tpxtool image encode
 2|image frob|^tpxtool image: unknown subcommand 'frob' \(encode, decode\)$
 2|image encode a.png|^tpxtool image encode: needs IN.png and OUT

@@ -33,6 +33,18 @@ std::string UnreadableReason(const std::string& path) {
   return std::string();
 }
 
+// Why a file cannot be made: its folder is missing, not a folder, or closed to writing.
+std::string UnwritableReason(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return path + ": " + std::strerror(ENOTDIR);
+  if (access(folder.c_str(), W_OK) != 0) return path + ": " + std::strerror(errno);
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
+  return std::string();
+}
+
 namespace {
 
 // The engine's messages and their English texts, with the same one argument.
@@ -43,7 +55,7 @@ struct MessagePair {
 };
 const MessagePair kMessages[] = {
     {kMsgFileOpenFailed, "cannot open '%s'", true},
-    {kMsgFileCreateFailed, "cannot create '%s'", false},
+    {kMsgFileCreateFailed, "cannot create '%s'", true},
     {kMsgResourceOpenFailed, "cannot open %s", true},
     {kMsgUnpackFailed, "the compressed data is damaged (inflating failed)", false},
     {kMsgPackFailed, "the data cannot be compressed", false},
@@ -77,7 +89,7 @@ std::string EnglishEngineMessage(const HException& e) {
     std::string english = m.english;
     if (size_t hole = english.find("%s"); hole != std::string::npos) english.replace(hole, 2, name);
     if (m.names_file) {
-      const std::string reason = UnreadableReason(name);
+      const std::string reason = m.engine == kMsgFileCreateFailed ? UnwritableReason(name) : UnreadableReason(name);
       if (!reason.empty()) english += " (" + reason.substr(name.size() + 2) + ")";
     }
     return english;

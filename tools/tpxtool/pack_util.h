@@ -34,6 +34,8 @@ inline constexpr int kToolBadCommandLine = 2;
 std::string EnglishEngineMessage(const HException& e);
 // "PATH: REASON" for a file that cannot be opened for reading; empty when it can.
 std::string UnreadableReason(const std::string& path);
+// "PATH: REASON" for a file that cannot be created; empty when nothing stands in the way.
+std::string UnwritableReason(const std::string& path);
 
 struct ToolVerb {
   const char* name;

@@ -162,7 +162,10 @@ int QtWindow::ChooseScale() const {
   if (scaleOption_ >= 1) return scaleOption_;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s || clientWidth_ <= 0 || clientHeight_ <= 0) return 1;
-  if (scaleOption_ < 0 && s->devicePixelRatio() <= 1.0) return 1;
+  // High-DPI: the desktop scales its own windows, or the screen is dense enough that the
+  // game's own size would look small (about 144 dots per inch and more).
+  constexpr double kHighDpi = 144.0;
+  if (scaleOption_ < 0 && s->devicePixelRatio() <= 1.0 && s->physicalDotsPerInch() < kHighDpi) return 1;
   const QRect available = s->availableGeometry();
   const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
   const int frameHeight = std::max(0, frameGeometry().height() - geometry().height());
