@@ -22,7 +22,11 @@ kill -9 "$pid"; wait "$pid" 2>/dev/null
 pid=$!; pids+=($pid)
 wait_for_line err.log "^tpx: error: " || fail "the start after kill -9: $(cat err.log)"
 grep -q "already being played" err.log && fail "a dead copy blocked the next start: $(cat err.log)"
-kill -9 "$pid"; wait "$pid" 2>/dev/null
+# --kill closes a copy whose error box is open: it ends as a fatal error does (status 1).
+"$tpx" --kill empty 2> kill.log || fail "--kill of a copy showing its error box: $(cat kill.log)"
+grep -qx "tpx: closed the copy playing $work/empty (pid $pid)" kill.log || fail "--kill said: $(cat kill.log)"
+wait "$pid"; status=$?
+[ "$status" -eq 1 ] || fail "the copy closed in its error box exited with $status"
 
 # A missing resource: the request, the loose file and the archive searched.
 game missing "Missing" 'GraphLoad(1, "bg/nothing");'

@@ -1,7 +1,9 @@
 // QtSingleInstance: claim, listen, raise, kill.
 #include "qt_single_instance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -120,7 +122,15 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
     window->raise();
     window->activateWindow();
   };
-  listener_ = new QtInstanceListener(std::move(onKill), std::move(onRaise));
+  // A kill request closes the game without asking, also while a box or dialog waits for the
+  // player (an error box at start-up has no owner window to go with).
+  auto closeAll = [onKill = std::move(onKill)] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    }
+    if (onKill) onKill();
+  };
+  listener_ = new QtInstanceListener(std::move(closeAll), std::move(onRaise));
   listener_->moveToThread(&thread_);
   thread_.start();
   bool listening = false;
