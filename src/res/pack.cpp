@@ -169,14 +169,12 @@ HPackFile* HPackManager::OpenPack(const char* fileName) {
 // What a failed request tried, for the player's log: the loose file and the archive.
 void HPackManager::DescribeMissing(const char* request) const {
   const std::string text = Cp932ToUtf8Lossy(request ? request : "", "?");
-  const std::string folder = Cp932ToUtf8Lossy(folder_, "?");
-  std::string detail = "request '" + text + "': no file " + folder + "/" + text;
-  const size_t slash = text.find('/');
-  if (slash != std::string::npos) {
-    const std::string archive = folder + "/" + text.substr(0, slash) + ".bin";
-    detail += FileExistsForReading((std::string(folder_) + "/" + std::string(request, std::strchr(request, '/')) + ".bin").c_str())
-                  ? ", no entry '" + text.substr(slash + 1) + "' in " + archive
-                  : ", no archive " + archive;
+  std::string detail = "request '" + text + "': no file " + Cp932ToUtf8Lossy(folder_, "?") + "/" + text;
+  if (const char* slash = request ? std::strchr(request, '/') : nullptr) {
+    const std::string archive = std::string(folder_) + "/" + std::string(request, slash) + ".bin";
+    const std::string shown = Cp932ToUtf8Lossy(archive, "?");
+    detail += FileExistsForReading(archive.c_str()) ? ", no entry '" + Cp932ToUtf8Lossy(slash + 1, "?") + "' in " + shown
+                                                     : ", no archive " + shown;
   }
   SetFailureDetail(detail);
 }
