@@ -28,9 +28,17 @@ height=$(geometry | sed 's/^1600x\([0-9]*\)+.*/\1/')
 top=$((height - 1200))  # the menu bar lies above the game area
 # The pointer over the star's centre (client 110, 110) and a click there, early in the run.
 "$xfake" move 220 $((top + 220)) && "$xfake" click 220 $((top + 220)) || fail "xfake"
-sleep 8  # well past tick 300 at 60 frames a second
-ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1600x1200 -i "$DISPLAY+0,$top" -frames:v 1 -f rawvideo \
-  -pix_fmt rgb24 window.rgb || fail "screen grab"
+grab() {
+  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1600x1200 -i "$DISPLAY+0,$top" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$1" || fail "screen grab"
+}
+# The star turns every tick: once two grabs a second apart are equal, the game has stopped.
+frozen=
+for _ in $(seq 60); do
+  grab window.rgb; sleep 1; grab again.rgb
+  if cmp -s window.rgb again.rgb; then frozen=1; break; fi
+done
+[ -n "$frozen" ] || fail "the scaled run did not stop at tick 300"
 "$tpx" --kill "$demo" 2> kill.log || fail "--kill: $(cat kill.log)"
 wait_gone "$pid" 10 || fail "the scaled run did not end"
 

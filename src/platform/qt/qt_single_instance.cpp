@@ -119,6 +119,7 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
   }
   auto onRaise = [window = window_] {
     if (!window) return;
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
   };
