@@ -50,7 +50,7 @@ bool HApplication::Init() {
   ChooseFolder();
   // The single-instance claim (windowed runs; headless runs skip it). A kill request from a
   // second process closes the window without asking, as the private close message does.
-  if (singleInstance && !singleInstance->Claim(kSingleInstanceName, [this] { mainWindow.CloseWindowNow(); })) return false;
+  if (singleInstance && !singleInstance->Claim(options.gameDir.c_str(), [this] { mainWindow.CloseWindowNow(); })) return false;
   running = true;
   moviePlaying = false;
   movie.virtualTime = options.step >= 0 && !window;

@@ -110,7 +110,7 @@ std::string ParseEvent(const std::vector<std::string>& w, HInputReplay::Event& e
     e.a = int32_t(n);
     return {};
   }
-  return "unknown event \"" + name + "\"";
+  return "unknown event \"" + name + "\" (keydown, keyup, ldown, lup, rdown, rup, click, move, wheel, command, activate)";
 }
 
 }  // namespace

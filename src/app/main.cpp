@@ -15,6 +15,7 @@
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/movie_player.h"
+#include "platform/log.h"
 #include "platform/single_instance.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
@@ -36,6 +37,15 @@ bool HoldsScriptImage(const std::filesystem::path& dir) {
     }
   }
   return false;
+}
+
+// A script image named instead of its folder: the folder is played, and that image in it.
+void SplitScriptImage(HOptions& options) {
+  std::error_code ec;
+  const std::filesystem::path given = options.gameDir;
+  if (options.gameDir.empty() || !std::filesystem::is_regular_file(given, ec)) return;
+  options.scriptImage = given.filename().string();
+  options.gameDir = given.parent_path().empty() ? std::string(".") : given.parent_path().string();
 }
 
 // GAME_DIR as given; else the program's own folder if it holds a *.bch; else the current
@@ -74,13 +84,20 @@ int main(int argc, char** argv) {
     std::puts("tpx 0.1");
     return 0;
   }
+  LogLevel level = LogLevel::Warn;
+  ParseLogLevel(options.logLevel, level);
+  SetLogLevel(level);
+  SplitScriptImage(options);
   if (options.kill) {
-    // Asks the running copy, if any, to close without asking; starts nothing else. With no
-    // running copy (or no window backend to reach one through) there is nothing to do.
+    // Asks the copy playing GAME_DIR (without one, every copy of this user) to close without
+    // asking; starts nothing else. Without a window backend no copy can be running.
 #if TPX_WITH_QT
-    QtPlatform::SendKill(kSingleInstanceName);
-#endif
+    const std::string folder = options.gameDir.empty() ? std::string() : ChooseGameFolder(options.gameDir, argv[0]);
+    return QtPlatform::SendKill(folder.empty() ? nullptr : folder.c_str());
+#else
+    LogNotice("no copy of the engine is running");
     return 0;
+#endif
   }
   options.gameDir = ChooseGameFolder(options.gameDir, argv[0]);
 
@@ -102,7 +119,13 @@ int main(int argc, char** argv) {
   // shows) and the single-instance server. Created first, destroyed after the engine.
   std::unique_ptr<QtPlatform> qt;
   if (!options.headless) {
-    qt = QtPlatform::Create(argc, argv);
+    std::string displayError;
+    qt = QtPlatform::Create(argc, argv, options.scale, displayError);
+    if (!qt) {
+      std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
+      return 1;
+    }
+    qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
     platform.singleInstance = qt->GetSingleInstance();

@@ -158,6 +158,23 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
           o.shots.push_back(shot);
         }
       }
+    } else if (name == "--scale") {
+      ok = takeValue();
+      if (ok && value == "auto") {
+        o.scale = 0;
+      } else if (ok && !ParseInteger(value, 1, 4, n)) {
+        error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
+        ok = false;
+      } else if (ok) {
+        o.scale = static_cast<int32_t>(n);
+      }
+    } else if (name == "--log-level") {
+      ok = takeValue();
+      if (ok && value != "error" && value != "warn" && value != "info" && value != "debug") {
+        error = "--log-level: '" + value + "' is not error, warn, info or debug";
+        ok = false;
+      }
+      if (ok) o.logLevel = value;
     } else if (name == "--answer") {
       ok = takeValue() && ParseAnswers(value, o.answers, error);
     } else {
@@ -176,6 +193,7 @@ const char* OptionsHelp() {
   return "Usage: tpx [OPTIONS] [GAME_DIR]\n"
          "Plays the game in GAME_DIR (its script image *.bch, pack archives *.bin, saves).\n"
          "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder.\n"
+         "GAME_DIR may also be the script image itself (GAME_DIR/NAME.bch).\n"
          "\n"
          "  --headless          no window and no sound device; every message box is printed as one\n"
          "                      line on standard output: [info] TEXT, [question] TEXT, [error] TEXT\n"
@@ -183,7 +201,11 @@ const char* OptionsHelp() {
          "                      backend always runs this way.\n"
          "  --step MS           every tick's time step is exactly MS milliseconds (reproducible runs)\n"
          "  --ticks N           end normally after tick N\n"
-         "  --input FILE        replay input events from FILE (one 'TICK EVENT ARGS' a line)\n"
+         "  --input FILE        replay input events from FILE (one 'TICK EVENT ARGS' a line):\n"
+         "                      keydown KEY [repeat], keyup KEY, ldown X Y, lup X Y, rdown X Y,\n"
+         "                      rup X Y, click X Y, move X Y, wheel DELTA, command ID, activate 0|1;\n"
+         "                      KEY: shift ctrl escape enter space up down left right f1-f12,\n"
+         "                      a letter or a digit\n"
          "  --shot TICK:FILE.png  after tick TICK has rendered, write the back buffer as PNG\n"
          "                      (may be given several times)\n"
          "  --answer LIST       answers for message boxes and dialogs, comma-separated, in order:\n"
@@ -191,9 +213,15 @@ const char* OptionsHelp() {
          "  --save-dir DIR      where save files go (default: the game folder)\n"
          "  --audio-out FILE.wav  (headless) write the mixed sound to a RIFF/WAVE file\n"
          "  --max-fps N         cap the frame rate at N (default: the display's rate)\n"
-         "  --kill, /KILL       close the running copy and exit\n"
+         "  --scale N|auto      (windowed) show the game N times its size (1-4), or the largest\n"
+         "                      whole scale that fits the screen (auto, the default on high-DPI\n"
+         "                      screens); the picture stays sharp and the game keeps its size\n"
+         "  --log-level LEVEL   what goes to standard error: error, warn (default), info, debug\n"
+         "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
+         "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"
          "  --help              print this help and exit\n"
          "\n"
-         "Exit status: 0 after a normal end, 1 after a fatal error, 2 for a bad command line.\n";
+         "Exit status: 0 after a normal end, 1 after a fatal error, 2 for a bad command line.\n"
+         "Script functions, resource names and input codes: docs/functions.md.\n";
 }

@@ -36,7 +36,10 @@ struct HOptions {
   std::string saveDir;        // --save-dir DIR; empty: the game folder
   std::string audioOut;       // --audio-out FILE.wav
   int32_t maxFps = 0;         // --max-fps N; 0: the display's rate
-  bool kill = false;          // --kill or /KILL
+  bool kill = false;          // --kill or /KILL (with GAME_DIR: only that game's copy)
+  int32_t scale = -1;         // --scale N|auto: 1-4, 0 auto; -1 the default (auto on high-DPI screens)
+  std::string logLevel = "warn";  // --log-level error|warn|info|debug
+  std::string scriptImage;    // the file name of a *.bch given instead of its folder
   bool version = false;
   bool help = false;
   std::string gameDir;        // empty: the default choice (see main.cpp)

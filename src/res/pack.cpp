@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/file.h"
+#include "platform/log.h"
 #include "res/cp932.h"
 #include "res/exception.h"
 #include "res/messages.h"
@@ -164,8 +166,24 @@ HPackFile* HPackManager::OpenPack(const char* fileName) {
   return &pack;
 }
 
+// What a failed request tried, for the player's log: the loose file and the archive.
+void HPackManager::DescribeMissing(const char* request) const {
+  const std::string text = Cp932ToUtf8Lossy(request ? request : "", "?");
+  std::string detail = "request '" + text + "': no file " + Cp932ToUtf8Lossy(folder_, "?") + "/" + text;
+  if (const char* slash = request ? std::strchr(request, '/') : nullptr) {
+    const std::string archive = std::string(folder_) + "/" + std::string(request, slash) + ".bin";
+    const std::string shown = Cp932ToUtf8Lossy(archive, "?");
+    detail += FileExistsForReading(archive.c_str()) ? ", no entry '" + Cp932ToUtf8Lossy(slash + 1, "?") + "' in " + shown
+                                                     : ", no archive " + shown;
+  }
+  SetFailureDetail(detail);
+}
+
 void HPackManager::Load(const char* request) {
-  if (!Lookup(request)) RaiseFileException(kMsgResourceOpenFailed, request ? request : "");
+  if (!Lookup(request)) {
+    DescribeMissing(request);
+    RaiseFileException(kMsgResourceOpenFailed, request ? request : "");
+  }
   if (emptyEntry_) {
     loaded.Resize(0);
     return;

@@ -64,6 +64,8 @@ struct HPackManager {
   // Lookup, then read the data into `loaded`, unpacked. Raises HFileException
   // "%sのオープンに失敗しました" (with the request) when it is not found.
   void Load(const char* request);
+  // Records what a failed request tried (the failure detail of platform/log.h).
+  void DescribeMissing(const char* request) const;
 
  private:
   bool FindInPacks(const char* request);

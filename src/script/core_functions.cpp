@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "platform/dialogs.h"
+#include "platform/log.h"
 #include "script/random.h"
 #include "script/script_messages.h"
 #include "script/system.h"
@@ -43,6 +44,7 @@ void HSystem::Debmess(HValue* args) {
     case HValueType::Array: std::snprintf(text, sizeof text, "%s\narray {%s}", label, kMsgArrayUnsupported); break;
     default: std::snprintf(text, sizeof text, "%s\n", label); break;
   }
+  LogCp932(LogLevel::Info, "Debmess: ", text);
   if (theApp && theApp->dialogs) theApp->dialogs->ShowInformation(text, theApp->gameTitle.Text());
 }
 

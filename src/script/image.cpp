@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "platform/file.h"
+#include "platform/log.h"
 #include "res/cp932.h"
 #include "res/exception.h"
 #include "res/messages.h"
@@ -75,6 +76,24 @@ bool EndsWithBch(const std::string& name) {
 
 }  // namespace
 
+// The image the command line named comes first; with several and none named, the player is
+// told which one plays.
+static void ChooseNamedImage(std::vector<std::string>& names) {
+  const std::string& wanted = theApp->options.scriptImage;
+  if (!wanted.empty()) {
+    std::string cp932;
+    if (!Utf8ToCp932(wanted, cp932)) cp932 = wanted;
+    auto it = std::find(names.begin(), names.end(), cp932);
+    if (it != names.end()) std::rotate(names.begin(), it, it + 1);
+    return;
+  }
+  if (names.size() < 2) return;
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : ", ") + Cp932ToUtf8Lossy(n, "?");
+  Log(LogLevel::Warn, "the game folder holds %zu script images (%s); playing %s", names.size(), all.c_str(),
+      Cp932ToUtf8Lossy(names.front(), "?").c_str());
+}
+
 void HSystem::LoadScriptImage() {
   // The platform's search order is not ours to rely on: the names ending in ".bch" (any
   // case) are sorted byte-wise and the first is taken, the same on every system.
@@ -83,9 +102,13 @@ void HSystem::LoadScriptImage() {
   ListFolder(folder, names);
   names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !EndsWithBch(n); }),
               names.end());
-  if (names.empty()) RaiseException("%s", kMsgScriptNotFound);
+  if (names.empty()) {
+    SetFailureDetail(std::string("no *.bch file in ") + Cp932ToUtf8Lossy(folder, "?"));
+    RaiseException("%s", kMsgScriptNotFound);
+  }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareText(a.c_str(), b.c_str()) < 0; });
+  ChooseNamedImage(names);
   std::string path = std::string(folder) + "/" + names.front();
   HHeapBlock file;
   file.ReadFile(path.c_str());

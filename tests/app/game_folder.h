@@ -64,4 +64,10 @@ inline RunResult RunTpx(const std::string& args) {
   return r;
 }
 
-inline std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+// Built by appends: GCC 12 warns falsely (-Wrestrict) about a literal + a temporary string.
+inline std::string Quoted(const std::filesystem::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}

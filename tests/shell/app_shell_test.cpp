@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "platform/headless/virtual_clock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_single_instance.h"
+#include "script/stop_request.h"
 #include "platform/qt/qt_window.h"
 
 namespace {
@@ -257,21 +259,26 @@ TEST_F(AppShellTest, LosingActivationLeavesFullScreenAndStopsTheTicks) {
 }
 
 TEST(SingleInstance, ASecondCopyIsRefusedAndTheKillRequestReachesTheFirst) {
-  const std::string name = "TPX shell test " + std::to_string(getpid());
+  const std::string folder = gameDir + "/single " + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
   int kills = 0;
   QtSingleInstance first;
-  ASSERT_TRUE(first.Claim(name.c_str(), [&] { ++kills; }));
+  ASSERT_TRUE(first.Claim(folder.c_str(), [&] { ++kills; }));
   QtSingleInstance second;
-  EXPECT_FALSE(second.Claim(name.c_str(), [] {}));
+  EXPECT_FALSE(second.Claim(folder.c_str(), [] {}));  // asks the first to raise its window
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  EXPECT_EQ(kills, 0);  // a plain connection asks nothing
-  EXPECT_TRUE(QtSingleInstance().SendKill(name.c_str()));
+  EXPECT_EQ(kills, 0);  // a raise request is no kill request
+  // The kill request is answered from the listener's own thread, even while this thread is busy.
+  const std::string answer = QtSingleInstance::Request(InstanceLock::SocketPath(folder), "KILL\n", 2000);
+  EXPECT_EQ(answer, "OK " + std::to_string(getpid()));
+  EXPECT_TRUE(StopRequested());
+  gStopRequested = false;
   for (int i = 0; i < 50 && kills == 0; ++i) {
     QApplication::processEvents();
     QTest::qWait(5);
   }
   EXPECT_EQ(kills, 1);
-  EXPECT_FALSE(QtSingleInstance().SendKill("TPX shell test nobody"));
+  EXPECT_TRUE(QtSingleInstance::SendKill((folder + "-nobody").c_str(), 0).empty());
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ work=$2
 xfake=$3
 tpx=$bin/src/app/tpx
 rm -rf "$work" && mkdir -p "$work/tmp" && cd "$work" || exit 1
-# The single-instance server lives in the temporary folder: a private one keeps this test
+# The single-instance claims live in the temporary folder: a private one keeps this test
 # apart from any other copy of the game the user runs meanwhile.
 export TMPDIR=$work/tmp
+unset XDG_RUNTIME_DIR
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 cat > game.tps <<'TPS'
@@ -74,12 +75,14 @@ status=$?
 grep -q '\[' second.log && fail "second start printed: $(cat second.log)"
 
 # "/KILL" (and its long form) from a second process: the first closes without asking.
-"$tpx" /KILL || fail "/KILL exited with $?"
+"$tpx" /KILL 2> kill.log || fail "/KILL exited with $?: $(cat kill.log)"
+grep -q "^tpx: closed the copy playing $work (pid $pid)$" kill.log || fail "/KILL said: $(cat kill.log)"
 wait "$pid"
 status=$?
 pid=
 [ "$status" -eq 0 ] || fail "the running copy exited with $status after /KILL: $(cat first.log)"
-"$tpx" --kill || fail "--kill with no running copy exited with $?"
+"$tpx" --kill 2> kill.log || fail "--kill with no running copy exited with $?"
+grep -q "^tpx: no copy of the engine is running$" kill.log || fail "--kill with no running copy said: $(cat kill.log)"
 
 # A windowed run driven by --input: the menu command of full screen at tick 30, the end after
 # tick 200 (a normal end, status 0).

@@ -1,6 +1,7 @@
 // xfake: sends real X input events through the XTEST extension, for the real-window tests.
 // The X libraries are opened at run time, so building it needs no X development files.
 //   xfake move X Y          the pointer to screen position X, Y
+//   xfake click X Y         the pointer there, then the left button pressed and released
 //   xfake keys KEY...       presses the keys in order, then releases them in reverse order;
 //                           KEY: alt, return, space, or a keysym in hexadecimal (0xff0d)
 #include <dlfcn.h>
@@ -19,6 +20,7 @@ using Flush = int (*)(Display*);
 using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
 using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
 using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
 
 unsigned long Keysym(const char* name) {
   if (!std::strcmp(name, "alt")) return 0xffe9;
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   auto keycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
   auto key = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
   auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+  auto button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
   Display* d = open(nullptr);
   if (!d) {
     std::fprintf(stderr, "xfake: no display\n");
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
   }
   if (!std::strcmp(argv[1], "move") && argc == 4) {
     motion(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), 0);
+  } else if (!std::strcmp(argv[1], "click") && argc == 4) {
+    motion(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), 0);
+    button(d, 1, 1, 0);
+    button(d, 1, 0, 0);
   } else if (!std::strcmp(argv[1], "keys")) {
     std::vector<unsigned> codes;
     for (int i = 2; i < argc; ++i) codes.push_back(keycode(d, Keysym(argv[i])));

@@ -57,7 +57,7 @@ TEST_F(CommandTest, FailedCompileLeavesTheOldImageAndNoTemporaryFile) {
   Write("bad.tps", "function main() {\n  Nope(1);\n}\n");
   std::string err;
   EXPECT_EQ(Tool("script compile bad.tps -o out.bch", nullptr, &err), 1);
-  EXPECT_EQ(err, "bad.tps:2:3: unknown function 'Nope'\n");
+  EXPECT_EQ(err, "tpxtool script compile: bad.tps:2:3: unknown function 'Nope'\n");
   EXPECT_EQ(Read("out.bch"), before);
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string().rfind("out.bch", 0) == 0;
@@ -68,7 +68,7 @@ TEST_F(CommandTest, AsmErrorNamesLineAndColumn) {
   Write("x.tas", ".entry start\nstart:\n    PushByte 300\n");
   std::string err;
   EXPECT_EQ(Tool("script asm x.tas -o x.bch", nullptr, &err), 1);
-  EXPECT_EQ(err.rfind("x.tas:3:14: 300 does not fit a signed 8-bit operand", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("tpxtool script asm: x.tas:3:14: 300 does not fit a signed 8-bit operand", 0), 0u) << err;
   EXPECT_FALSE(fs::exists(dir_ / "x.bch"));
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 int Echo(int argc, char**) { return 10 + argc; }
 int Refuse(int, char**) { throw ToolError{"no such entry"}; }
+int Misuse(int, char**) { throw UsageError{"needs IN"}; }
 int RaiseEngine(int, char**) {
   RaiseException("%s", "bad \x95\x5C");  // cp932 for 表
 }
@@ -32,7 +33,7 @@ Outcome RunDemo(std::vector<std::string> words) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int status = RunToolVerbs("demo", "USAGE\n",
-                                  {{"echo", Echo}, {"refuse", Refuse}, {"engine", RaiseEngine}, {"files", RaiseFiles}, {"cut", RaiseCut}},
+                                  {{"echo", Echo}, {"refuse", Refuse}, {"engine", RaiseEngine}, {"files", RaiseFiles}, {"cut", RaiseCut}, {"misuse", Misuse}},
                                   int(argv.size()), argv.data());
   std::string out = testing::internal::GetCapturedStdout();
   return {status, out, testing::internal::GetCapturedStderr()};
@@ -48,10 +49,11 @@ TEST(ToolVerbs, StatusesAndMessages) {
       {{"demo"}, 2, "", "USAGE\n"},
       {{"demo", "echo", "a", "-h"}, 0, "USAGE\n", ""},  // help anywhere wins
       {{"demo", "echo", "a", "b"}, 12, "", ""},          // the verb sees the arguments after it
-      {{"demo", "frob"}, 2, "", "tpxtool demo: unknown subcommand 'frob'\nUSAGE\n"},
-      {{"demo", "refuse"}, 1, "", "tpxtool demo: no such entry\n"},
-      {{"demo", "engine"}, 1, "", "tpxtool demo: bad 表\n"},
-      {{"demo", "cut"}, 1, "", "tpxtool demo: cut ?\n"},
+      {{"demo", "frob"}, 2, "", "tpxtool demo: unknown subcommand 'frob' (echo, refuse, engine, files, cut, misuse)\nUSAGE\n"},
+      {{"demo", "refuse"}, 1, "", "tpxtool demo refuse: no such entry\n"},
+      {{"demo", "engine"}, 1, "", "tpxtool demo engine: bad 表\n"},
+      {{"demo", "cut"}, 1, "", "tpxtool demo cut: cut ?\n"},
+      {{"demo", "misuse"}, 2, "", "tpxtool demo misuse: needs IN (see 'tpxtool demo --help')\n"},
   };
   for (const Case& c : cases) {
     Outcome o = RunDemo(c.words);
@@ -61,7 +63,7 @@ TEST(ToolVerbs, StatusesAndMessages) {
   }
   Outcome files = RunDemo({"demo", "files"});
   EXPECT_EQ(files.status, 1);
-  EXPECT_EQ(files.err.rfind("tpxtool demo: ", 0), 0u) << files.err;
+  EXPECT_EQ(files.err.rfind("tpxtool demo files: ", 0), 0u) << files.err;
   EXPECT_NE(files.err.find("cannot list"), std::string::npos) << files.err;
 }
 

@@ -18,10 +18,8 @@ const char kUsage[] =
     "        bytes of IN are stored uncompressed in front of the zlib stream\n"
     "unpack  inflate the hzc1 block IN into OUT (the prefix followed by the inflated bytes)\n";
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "tpxtool hzc1: %s\n", text.c_str());
-  return 1;
-}
+[[noreturn]] int Fail(const std::string& text) { throw ToolError{text}; }
+[[noreturn]] int Usage(const std::string& text) { throw UsageError{text}; }
 
 bool ParseCount(const char* text, int32_t& value) {
   char* end = nullptr;
@@ -37,14 +35,14 @@ int Pack(int argc, char** argv) {
   int pathCount = 0;
   for (int i = 0; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--prefix")) {
-      if (i + 1 >= argc || !ParseCount(argv[++i], prefix)) return Fail("--prefix needs a byte count");
+      if (i + 1 >= argc || !ParseCount(argv[++i], prefix)) return Usage("--prefix needs a byte count");
     } else if (pathCount < 2 && argv[i][0] != '-') {
       paths[pathCount++] = argv[i];
     } else {
-      return Fail(std::string("unexpected argument '") + argv[i] + "'");
+      return Usage(std::string("unexpected argument '") + argv[i] + "'");
     }
   }
-  if (pathCount != 2) return Fail("pack needs IN and OUT (see --help)");
+  if (pathCount != 2) return Usage("needs IN and OUT");
   HHeapBlock input;
   input.ReadFile(paths[0]);
   if (prefix > input.size) return Fail("--prefix is longer than the input");
@@ -56,7 +54,7 @@ int Pack(int argc, char** argv) {
 }
 
 int Unpack(int argc, char** argv) {
-  if (argc != 2) return Fail("unpack needs IN and OUT (see --help)");
+  if (argc != 2) return Usage("needs IN and OUT");
   HHeapBlock raw, unpacked;
   raw.ReadFile(argv[0]);
   // The engine uses any other block as plain data; here that is almost surely a mistake.

@@ -1,4 +1,5 @@
 // tpxtool image encode|decode: PNG pictures to visual data and back.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "command.h"
 #include "image_codec.h"
+#include "pack_util.h"
 #include "res/exception.h"
 #include "res/heap.h"
 
@@ -39,10 +41,8 @@ bool ParsePair(const char* text, int& a, int& b) {
   return true;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "tpxtool image: %s\n", message.c_str());
-  return 1;
-}
+[[noreturn]] int Fail(const std::string& message) { throw ToolError{message}; }
+[[noreturn]] int Usage(const std::string& message) { throw UsageError{message}; }
 
 int Encode(int argc, char** argv) {
   ImageEncodeOptions o;
@@ -56,31 +56,31 @@ int Encode(int argc, char** argv) {
       o.kind = -2;
       for (int n = 0; k && n < 4; ++n)
         if (!std::strcmp(k, kinds[n])) o.kind = n;
-      if (o.kind < 0) return Fail("--kind must be rgb, rgba, parts or mask");
+      if (o.kind < 0) return Usage("--kind must be rgb, rgba, parts or mask");
     } else if (!std::strcmp(a, "--frames")) {
       const char* v = value();
       char* end = nullptr;
       o.frames = v ? int(std::strtol(v, &end, 10)) : 0;
-      if (!v || *end || o.frames < 1 || o.frames > 32767) return Fail("--frames needs a number 1 … 32767");
+      if (!v || *end || o.frames < 1 || o.frames > 32767) return Usage("--frames needs a number 1 … 32767");
     } else if (!std::strcmp(a, "--strip")) {
       const char* v = value();
       if (v && !std::strcmp(v, "vertical")) o.strip = 'v';
       else if (v && !std::strcmp(v, "horizontal")) o.strip = 'h';
-      else return Fail("--strip must be vertical or horizontal");
+      else return Usage("--strip must be vertical or horizontal");
     } else if (!std::strcmp(a, "--offset")) {
       const char* v = value();
-      if (!v || !ParsePair(v, o.x, o.y)) return Fail("--offset needs X,Y");
+      if (!v || !ParsePair(v, o.x, o.y)) return Usage("--offset needs X,Y");
     } else if (!std::strcmp(a, "--origin")) {
       const char* v = value();
-      if (!v || !ParsePair(v, o.originX, o.originY)) return Fail("--origin needs X,Y");
+      if (!v || !ParsePair(v, o.originX, o.originY)) return Usage("--origin needs X,Y");
     } else if (a[0] == '-' && a[1] == '-') {
-      return Fail(std::string("unknown option ") + a);
+      return Usage(std::string("unknown option ") + a);
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() < 2) return Fail("encode needs IN.png and OUT\n" + std::string(kUsage));
-  if (o.kind < 0) return Fail("--kind is required (rgb, rgba, parts or mask)");
+  if (files.size() < 2) return Usage("needs IN.png and OUT");
+  if (o.kind < 0) return Usage("--kind is required (rgb, rgba, parts or mask)");
   const std::string out = files.back();
   files.pop_back();
   std::vector<PngImage> pictures(files.size());
@@ -92,20 +92,20 @@ int Encode(int argc, char** argv) {
   FILE* f = std::fopen(out.c_str(), "wb");
   if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
     if (f) std::fclose(f);
-    return Fail(out + ": cannot be written");
+    return Fail(out + ": cannot be written" + (errno ? std::string(" (") + std::strerror(errno) + ")" : std::string()));
   }
   return 0;
 }
 
 int Decode(int argc, char** argv) {
-  if (argc != 2) return Fail("decode needs IN and OUT.png\n" + std::string(kUsage));
+  if (argc != 2) return Usage("needs IN and OUT.png");
   std::vector<uint8_t> data;
   try {
     HHeapBlock block;
     block.ReadPacked(argv[0]);
     data.assign(block.data, block.data + block.size);
   } catch (HException* e) {
-    const std::string m = std::string(argv[0]) + ": cannot be read or unpacked";
+    const std::string m = EnglishEngineMessage(*e);
     delete e;
     return Fail(m);
   }
@@ -119,15 +119,7 @@ int Decode(int argc, char** argv) {
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  if (!std::strcmp(argv[1], "encode")) return Encode(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "decode")) return Decode(argc - 2, argv + 2);
-  return Fail(std::string("unknown subcommand ") + argv[1] + "\n" + kUsage);
-}
+int Run(int argc, char** argv) { return RunToolVerbs("image", kUsage, {{"encode", Encode}, {"decode", Decode}}, argc, argv); }
 
 TpxToolCommand command("image", "PNG pictures to visual data and back", Run);
 

@@ -4,6 +4,7 @@
 // case-insensitive comparison, the name block (names in table order), then the data in the
 // same order. Names on disk are UTF-8, in the archive cp932.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,7 @@ const char kUsage[] =
     "         unpacked\n";
 
 [[noreturn]] void Fail(const std::string& text) { throw ToolError{text}; }
+[[noreturn]] void Usage(const std::string& text) { throw UsageError{text}; }
 
 void PutLe32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char(uint8_t(v >> (8 * i)));
@@ -47,7 +49,7 @@ struct SourceFile {
 // Every regular file under `dir` except `output` itself (an archive written into its own
 // folder must not swallow its previous version).
 std::vector<SourceFile> CollectFiles(const fs::path& dir, const fs::path& output) {
-  if (!fs::is_directory(dir)) Fail(dir.string() + " is not a folder");
+  if (!fs::is_directory(dir)) Fail(dir.string() + ": not a folder");
   std::vector<SourceFile> files;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
     if (!it->is_regular_file()) continue;
@@ -61,8 +63,13 @@ std::vector<SourceFile> CollectFiles(const fs::path& dir, const fs::path& output
             [](const SourceFile& a, const SourceFile& b) { return CompareTextNoCase(a.name.c_str(), b.name.c_str()) < 0; });
   for (size_t i = 1; i < files.size(); ++i)
     if (CompareTextNoCase(files[i - 1].name.c_str(), files[i].name.c_str()) == 0)
-      Fail("'" + ToolDisplayName(files[i - 1].name) + "' and '" + ToolDisplayName(files[i].name) +
-           "' differ only in case: the engine could find only one of them");
+    {
+      // Built by appends: GCC 12 warns falsely (-Wrestrict) about a literal + a temporary string.
+      std::string text = "'";
+      text += ToolDisplayName(files[i - 1].name);
+      text += "' and '" + ToolDisplayName(files[i].name) + "' differ only in case: the engine could find only one of them";
+      Fail(text);
+    }
   return files;
 }
 
@@ -88,10 +95,10 @@ int Create(int argc, char** argv) {
   std::vector<const char*> paths;
   for (int i = 0; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--compress")) compress = true;
-    else if (argv[i][0] == '-') Fail(std::string("unknown option '") + argv[i] + "'");
+    else if (argv[i][0] == '-') Usage(std::string("unknown option '") + argv[i] + "'");
     else paths.push_back(argv[i]);
   }
-  if (paths.size() != 2) Fail("create needs OUT.bin and DIR (see --help)");
+  if (paths.size() != 2) Usage("needs OUT.bin and DIR");
   std::vector<SourceFile> files = CollectFiles(paths[1], paths[0]);
   for (const SourceFile& f : files) CheckRequestLength(paths[0], f);
 
@@ -120,12 +127,14 @@ int Create(int argc, char** argv) {
   archive += table;
   archive += names;
   archive += data;
-  if (!WriteFileAtomically(paths[0], archive.data(), archive.size())) Fail(std::string("cannot write ") + paths[0]);
+  errno = 0;
+  if (!WriteFileAtomically(paths[0], archive.data(), archive.size()))
+    Fail(std::string("cannot write ") + paths[0] + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
   return 0;
 }
 
 void OpenArchive(const char* path, HPackFile& pack) {
-  if (!FileExistsForReading(path)) Fail(std::string("cannot open ") + path);
+  if (const std::string reason = UnreadableReason(path); !reason.empty()) Fail("cannot open " + reason);
   if (!pack.Open(path, fs::path(path).filename().c_str())) Fail(std::string(path) + " is damaged or not a pack archive");
 }
 
@@ -137,7 +146,7 @@ bool EntryIsHzc1(const char* path, const HPackEntry& e) {
 }
 
 int List(int argc, char** argv) {
-  if (argc != 1) Fail("list needs IN.bin (see --help)");
+  if (argc != 1) Usage("needs IN.bin");
   HPackFile pack;
   OpenArchive(argv[0], pack);
   for (uint32_t i = 0; i < pack.entryCount; ++i) {
@@ -189,7 +198,7 @@ void ExtractEntry(const char* archive, const HPackFile& pack, uint32_t i, const 
 }
 
 int Extract(int argc, char** argv) {
-  if (argc < 2) Fail("extract needs IN.bin and OUTDIR (see --help)");
+  if (argc < 2) Usage("needs IN.bin and OUTDIR");
   HPackFile pack;
   OpenArchive(argv[0], pack);
   fs::path outDir = argv[1];

@@ -1,10 +1,13 @@
-// tpxtool script: compile the script language, assemble and disassemble script images.
+// tpxtool script: compile the script language, assemble and disassemble script images, and
+// export and import an image's strings for translators.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "command.h"
+#include "pack_util.h"
 #include "script/tpx_toolchain.h"
+#include "script_strings.h"
 
 namespace {
 
@@ -12,41 +15,72 @@ const char kUsage[] =
     "usage: tpxtool script compile IN.tps -o OUT.bch   compile a script to an image\n"
     "       tpxtool script asm IN.tas -o OUT.bch       assemble assembly text to an image\n"
     "       tpxtool script disasm IN.bch [-o OUT.tas]  disassemble an image (to standard output)\n"
+    "       tpxtool script strings export IN.bch OUT.po\n"
+    "                                                 every string of the image, for translators\n"
+    "       tpxtool script strings import IN.bch IN.po -o OUT.bch\n"
+    "                                                 the image with the translated strings\n"
     "\n"
     "Errors name FILE:LINE:COLUMN. An output file is written only when the whole run succeeds.\n"
-    "`disasm` then `asm` gives back exactly the same bytes. See docs/script-language.md and\n"
-    "docs/assembly.md.\n";
+    "`disasm` then `asm` gives back exactly the same bytes. `asm` writes an image whose imports\n"
+    "the engine would refuse, with a warning for each. See docs/script-language.md,\n"
+    "docs/assembly.md and docs/functions.md.\n";
 
 struct Args {
-  std::string verb, input, output;
+  std::string verb, input, second, output;
 };
 
-bool IsHelp(const char* a) { return !std::strcmp(a, "--help") || !std::strcmp(a, "-h"); }
+[[noreturn]] void Usage(const std::string& text) { throw UsageError{text}; }
 
-// Parses VERB IN [-o OUT]; prints the fault and returns false on a bad command line.
-bool ParseArgs(int argc, char** argv, Args& args) {
-  if (argc < 2) return false;
-  args.verb = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "-o") && i + 1 < argc) {
+// Parses VERB IN [IN2] [-o OUT].
+Args ParseArgs(int argc, char** argv) {
+  Args args;
+  args.verb = argv[0];
+  const bool strings = args.verb == "strings";
+  const int first = strings ? 2 : 1;
+  if (strings) {
+    if (argc < 2) Usage("needs export or import");
+    args.verb = std::string("strings ") + argv[1];
+    if (args.verb != "strings export" && args.verb != "strings import")
+      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import)");
+  }
+  std::vector<std::string> files;
+  for (int i = first; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-o")) {
+      if (i + 1 >= argc) Usage("-o needs a file name");
       args.output = argv[++i];
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "tpxtool script: unknown option '%s'\n", argv[i]);
-      return false;
-    } else if (args.input.empty()) {
-      args.input = argv[i];
+      Usage(std::string("unknown option '") + argv[i] + "'");
     } else {
-      std::fprintf(stderr, "tpxtool script: more than one input file\n");
-      return false;
+      files.push_back(argv[i]);
     }
   }
-  if (args.input.empty()) return false;
-  bool needsOutput = args.verb == "compile" || args.verb == "asm";
-  if (needsOutput && args.output.empty()) {
-    std::fprintf(stderr, "tpxtool script %s: -o OUT.bch is required\n", args.verb.c_str());
-    return false;
+  const size_t wanted = args.verb == "strings export" || args.verb == "strings import" ? 2 : 1;
+  if (files.size() != wanted)
+    Usage("needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
+                                               : std::string(args.verb == "disasm" ? "IN.bch" : "one input file")));
+  args.input = files[0];
+  if (wanted == 2) args.second = files[1];
+  const bool needsOutput = args.verb == "compile" || args.verb == "asm" || args.verb == "strings import";
+  if (needsOutput && args.output.empty()) Usage("-o OUT.bch is required");
+  if (args.verb == "strings export" && !args.output.empty()) Usage("strings export writes OUT.po; -o is not used");
+  return args;
+}
+
+// The engine refuses to start an image whose import is not a system function or has another
+// argument count; the assembler writes it anyway (tests build such images on purpose).
+void WarnAboutImports(const tpxscript::Program& program) {
+  for (const tpxscript::ImportDef& im : program.imports) {
+    const std::string name = tpxscript::FieldName(im.field);
+    const int argc = tpxscript::SystemFunctionArgc(name);
+    std::string problem;
+    if (argc < 0) problem = "'" + name + "' is not a system function";
+    else if (argc != im.argc)
+      problem = "'" + name + "' takes " + std::to_string(argc) + " argument" + (argc == 1 ? "" : "s") + ", not " +
+                std::to_string(im.argc);
+    if (!problem.empty())
+      std::fprintf(stderr, "tpxtool script asm: %s: warning: import %s; the engine will refuse to start this image\n",
+                   tpxscript::FormatPos(im.pos).c_str(), problem.c_str());
   }
-  return needsOutput || args.verb == "disasm";
 }
 
 int Run(const Args& a) {
@@ -54,39 +88,45 @@ int Run(const Args& a) {
   if (a.verb == "compile") {
     WriteFileAtomically(a.output, CompileFile(a.input));
   } else if (a.verb == "asm") {
-    WriteFileAtomically(a.output, Assemble(ReadWholeFile(a.input), a.input));
+    Program program = ParseAssembly(ReadWholeFile(a.input), a.input);
+    const std::string image = Encode(program);
+    WarnAboutImports(program);
+    WriteFileAtomically(a.output, image);
+  } else if (a.verb == "strings export") {
+    WriteFileAtomically(a.second, ExportStrings(ReadWholeFile(a.input), a.input));
+  } else if (a.verb == "strings import") {
+    WriteFileAtomically(a.output, ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second));
   } else {
     std::string text = Disassemble(ReadWholeFile(a.input), a.input);
     if (!a.output.empty()) {
       WriteFileAtomically(a.output, text);
     } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "tpxtool script disasm: cannot write to standard output\n");
-      return 1;
+      throw ScriptError("cannot write to standard output");
     }
   }
   return 0;
 }
 
-int ScriptMain(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  Args args;
-  if (!ParseArgs(argc, argv, args)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+// One verb: its ScriptError is a failed job (status 1), named by the verb.
+int Verb(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv);
   try {
     return Run(args);
   } catch (const tpxscript::ScriptError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    std::fprintf(stderr, "tpxtool script %s: %s\n", args.verb.c_str(), e.what());
+    return kToolFailed;
   }
 }
 
-TpxToolCommand command("script", "compile, assemble and disassemble script images", ScriptMain);
+// RunToolVerbs hands each verb the arguments after it; these verbs want their own name too.
+int Compile(int argc, char** argv) { return Verb(argc + 1, argv - 1); }
+
+int ScriptMain(int argc, char** argv) {
+  return RunToolVerbs("script", kUsage,
+                      {{"compile", Compile}, {"asm", Compile}, {"disasm", Compile}, {"strings", Compile}}, argc, argv);
+}
+
+TpxToolCommand command("script", "compile, assemble and disassemble script images; strings for translators",
+                       ScriptMain);
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/headless/headless_dialogs.h"
 
 #include "platform/file.h"
+#include "platform/log.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,7 @@ MessageBoxAnswer HeadlessDialogs::AskQuestion(const char* text, const char*, boo
 
 void HeadlessDialogs::ShowError(const char* text, const char*) {
   Print("error", text);
+  if (const std::string detail = TakeFailureDetail(); !detail.empty()) Log(LogLevel::Warn, "%s", detail.c_str());
   if (PeekAnswer() == "ok") TakeAnswer();
 }
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "qt_settings_dialogs.h"
+#include "platform/log.h"
 #include "qt_text.h"
 
 namespace {
@@ -28,17 +29,22 @@ QWidget* QtDialogs::Owner(bool owned) const {
   return owned && w && w->isVisible() ? w : nullptr;
 }
 
+// Every box is also one line on standard error, so a player who started the game from a
+// terminal (or its launcher's log) keeps the message and the path it was about.
 void QtDialogs::ShowInformation(const char* text, const char* caption, bool owned) {
+  LogMessageBox("info", text);
   RunBox(Owner(owned), QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 MessageBoxAnswer QtDialogs::AskQuestion(const char* text, const char* caption, bool owned) {
+  LogMessageBox("question", text);
   const int r = RunBox(Owner(owned), QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::Yes);
   return r == QMessageBox::Yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
 }
 
 void QtDialogs::ShowError(const char* text, const char* caption) {
+  LogMessageBox("error", text);
   RunBox(nullptr, QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 

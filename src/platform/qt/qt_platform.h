@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 struct Window;
 struct Dialogs;
@@ -13,11 +14,21 @@ struct MovieFrameSink;
 class QtPlatform {
  public:
   virtual ~QtPlatform() = default;
-  // argc and argv must outlive the object (Qt keeps references to them).
-  static std::unique_ptr<QtPlatform> Create(int& argc, char** argv);
-  // "/KILL": asks the copy running under `name` to close; false when none runs. Needs no
-  // QtPlatform: it starts no window system.
-  static bool SendKill(const char* name);
+  // argc and argv must outlive the object (Qt keeps references to them). Null when no display
+  // can be opened: `error` then holds the one line that says so (the caller exits with 1).
+  // `scale`: the window's whole-number scale, 0 for the largest that fits the screen.
+  static std::unique_ptr<QtPlatform> Create(int& argc, char** argv, int scale, std::string& error);
+  // "/KILL": asks the copy playing `gameFolder` (every copy of this user when null) to close,
+  // reports each copy reached on standard error, and returns the exit status: 0 when every
+  // copy reached has ended (or none ran), 1 when one answered but is still running after the
+  // wait. Starts no window system.
+  static int SendKill(const char* gameFolder);
+  // Qt's own messages go to the engine's log (warnings at the info level; a fatal one, which
+  // would abort, is written as an error line and ends the process with status 1).
+  static void InstallMessageHandler();
+
+  // The window's icon: the game folder's icon.png (any case) when it has one, else TPX's own.
+  virtual void UseGameIcon(const std::string& gameFolder) = 0;
 
   virtual Window* GetWindow() = 0;
   virtual Dialogs* GetDialogs() = 0;

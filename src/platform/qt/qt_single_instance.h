@@ -1,26 +1,54 @@
-// QtSingleInstance: the single-instance name as a local server. The running copy listens on
-// the name; a second copy that can connect ends quietly, and "/KILL" connects and sends the
-// kill request, which the running copy answers by closing without asking.
+// QtSingleInstance: the claim on a game folder (InstanceLock, taken before any socket is
+// touched) and a QLocalServer on a thread of its own at the claim's socket path. The listener
+// answers every request with one line once it has acted:
+//   "RAISE\n" → the window is raised and activated (on the engine's thread); answer "OK PID"
+//   "KILL\n"  → the stop request is set at once, then the close without asking is queued for
+//               the engine's thread; answer "OK PID"
+// SendKill is the client side of "/KILL": it reports only a copy that answered.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/instance_lock.h"
 #include "platform/single_instance.h"
+
+class QtInstanceListener;
 
 class QtSingleInstance : public QObject, public SingleInstance {
   Q_OBJECT
  public:
-  bool Claim(const char* name, std::function<void()> onKill) override;
-  bool SendKill(const char* name) override;
+  QtSingleInstance();
+  ~QtSingleInstance() override;
 
-  // The server name: the given name and the user id, so every user runs a copy of their own.
-  static QString ServerName(const char* name);
+  // The window a RAISE request brings to the front (may be null).
+  void SetWindow(QWidget* window) { window_ = window; }
+  bool Claim(const char* gameFolder, std::function<void()> onKill) override;
+
+  // One copy a kill request reached.
+  struct KillReport {
+    int pid = 0;
+    std::string folder;
+    bool ended = false;  // the copy closed within the wait
+  };
+  // Asks the copy playing `gameFolder` (every copy of this user when null) to close, and waits
+  // up to `waitMs` for each copy that answered to end. Returns the copies that answered.
+  static std::vector<KillReport> SendKill(const char* gameFolder, int waitMs);
+  // Sends one request line to the server at `socketPath`; the answer line, empty when nobody
+  // answered.
+  static std::string Request(const std::string& socketPath, const char* line, int timeoutMs);
 
  private:
-  void Accept();
-  QLocalServer server_;
-  std::function<void()> onKill_;
+  void StopListener();
+  InstanceLock lock_;
+  QThread thread_;
+  QtInstanceListener* listener_ = nullptr;  // lives in thread_
+  QPointer<QWidget> window_;
 };

@@ -69,7 +69,7 @@ QtGameArea::QtGameArea(QtWindow* owner) : QWidget(owner), owner_(owner) {
 
 QRect QtGameArea::PictureRect() const {
   const int cw = owner_->ClientWidth(), ch = owner_->ClientHeight();
-  if (!owner_->IsFullScreen() || cw <= 0 || ch <= 0) return QRect(0, 0, cw, ch);
+  if (!owner_->IsFullScreen() || cw <= 0 || ch <= 0) return QRect(0, 0, cw * owner_->Scale(), ch * owner_->Scale());
   const double scale = std::min(double(width()) / cw, double(height()) / ch);
   const int w = int(std::lround(cw * scale)), h = int(std::lround(ch * scale));
   return QRect((width() - w) / 2, (height() - h) / 2, w, h);
@@ -151,11 +151,38 @@ QtWindow::QtWindow() {
 
 QtWindow::~QtWindow() = default;
 
+void QtWindow::SetScale(int scale) {
+  scaleOption_ = scale;
+  SetClientSize(clientWidth_, clientHeight_);
+}
+
+// The largest whole scale whose window (with its frame and menu bar) fits the screen's
+// available area; a screen too small for even the game's own size still gets 1.
+int QtWindow::ChooseScale() const {
+  if (scaleOption_ >= 1) return scaleOption_;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s || clientWidth_ <= 0 || clientHeight_ <= 0) return 1;
+  // High-DPI: the desktop scales its own windows, or the screen is dense enough that the
+  // game's own size would look small (about 144 dots per inch and more).
+  constexpr double kHighDpi = 144.0;
+  if (scaleOption_ < 0 && s->devicePixelRatio() <= 1.0 && s->physicalDotsPerInch() < kHighDpi) return 1;
+  const QRect available = s->availableGeometry();
+  const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+  const int frameHeight = std::max(0, frameGeometry().height() - geometry().height());
+  const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+  int n = 4;
+  while (n > 1 && (clientWidth_ * n + frameWidth > available.width() ||
+                   clientHeight_ * n + frameHeight + menuHeight > available.height()))
+    --n;
+  return n;
+}
+
 void QtWindow::SetClientSize(int width, int height) {
   clientWidth_ = width;
   clientHeight_ = height;
   if (fullScreen_) return;
-  area_->setFixedSize(width, height);
+  scale_ = ChooseScale();
+  area_->setFixedSize(width * scale_, height * scale_);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
 }
@@ -320,7 +347,9 @@ void QtWindow::CentreDialog(QWidget* dialog) const {
   if (!dialog) return;
   const QPoint topLeft = area_->mapToGlobal(QPoint(0, 0));
   const QRect frame = dialog->frameGeometry();
-  dialog->move(topLeft.x() + (clientWidth_ - frame.width()) / 2, topLeft.y() + (clientHeight_ - frame.height()) / 2);
+  const QRect picture = area_->PictureRect();
+  dialog->move(topLeft.x() + picture.x() + (picture.width() - frame.width()) / 2,
+               topLeft.y() + picture.y() + (picture.height() - frame.height()) / 2);
 }
 
 void QtWindow::closeEvent(QCloseEvent* e) {

@@ -75,6 +75,12 @@ class QtWindow : public QMainWindow, public Window {
   void CentreDialog(QWidget* dialog) const;
 
   QtGameArea* GameArea() const { return area_; }
+  // The window's whole-number scale: 1-4, 0 for the largest that fits the screen's available
+  // area, -1 for the default (that largest one on a high-DPI screen, else 1). The game area
+  // is the client size times the scale; the game itself never sees another size.
+  void SetScale(int scale);
+  int Scale() const { return scale_; }
+
   int ClientWidth() const { return clientWidth_; }
   int ClientHeight() const { return clientHeight_; }
   const QImage& Picture() const { return picture_; }
@@ -90,6 +96,7 @@ class QtWindow : public QMainWindow, public Window {
 
  private:
   void ApplyItem(QAction* action, uint32_t state);
+  int ChooseScale() const;
   void WaitForFrame();
 
   QtGameArea* area_ = nullptr;
@@ -99,6 +106,8 @@ class QtWindow : public QMainWindow, public Window {
   QRect savedGeometry_;  // the window's place before full screen, restored after it
   int clientWidth_ = 640;
   int clientHeight_ = 480;
+  int scaleOption_ = 1;
+  int scale_ = 1;
   bool fullScreen_ = false;
   bool closed_ = false;
   int fps_ = 0;

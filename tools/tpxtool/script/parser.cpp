@@ -340,7 +340,7 @@ class Parser {
       auto operand = Unary();
       if (t.text == "-" && operand->kind == Expr::Kind::Int && operand->text.empty()) {
         operand->intValue = -operand->intValue;  // a negative literal, pushed as itself
-        operand->text = "-";
+        operand->text.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) about that
         operand->pos = t.pos;
         return operand;
       }

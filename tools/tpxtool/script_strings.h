@@ -1,0 +1,22 @@
+// The strings of a script image for translators, in the gettext PO format that translation
+// tools read. Export lists every non-empty string constant with its offset (msgctxt, so equal
+// texts at different places are translated apart) and, as comments, the function it lies in
+// and the call that uses it; texts are UTF-8 in the file, cp932 in the image. Import puts
+// every translated entry back and re-encodes the image, so jumps, calls, thread starts and
+// exports follow the moved code (the same labels as disasm/asm).
+#pragma once
+
+#include <string>
+
+namespace tpxscript {
+
+// The PO text of the image's strings. Throws ScriptError for an image that does not decode.
+std::string ExportStrings(const std::string& image, const std::string& imageName);
+// The image with the translations of `po` applied. Throws ScriptError naming the entry for a
+// translation cp932 cannot hold or that is too long for a string constant, for an entry whose
+// offset or original text does not match this image, and for a malformed PO file (with its
+// line). Untranslated and fuzzy entries keep the original text.
+std::string ImportStrings(const std::string& image, const std::string& imageName, const std::string& po,
+                          const std::string& poName);
+
+}  // namespace tpxscript
