@@ -65,7 +65,7 @@ area=$((640 * 480 / 16))
 until_count red $((area * 9 / 10)) || fail "no movie picture over the game area ($red red blocks)"
 [ "$red" -le "$area" ] || fail "the windowed movie is larger than the client area ($red)"
 until_count green $((area * 9 / 10)) || fail "the script did not go on after the movie ($green green blocks)"
-"$tpx" --kill
+"$tpx" --kill >> kill.log 2>&1
 wait "$pid"
 status=$?
 pid=
@@ -78,7 +78,7 @@ pid=$!
 picture=$(( sw * 3 < sh * 4 ? sw * (sw * 3 / 4) : (sh * 4 / 3) * sh ))
 until_count red $((picture / 16 * 9 / 10)) || fail "the full-screen movie is not scaled up ($red red blocks, screen $screen)"
 until_count green $((area * 2)) || fail "the script did not go on after the full-screen movie ($green green blocks)"
-"$tpx" --kill
+"$tpx" --kill >> kill.log 2>&1
 wait "$pid"
 status=$?
 pid=
