@@ -1,4 +1,5 @@
 // tpxtool image encode|decode: PNG pictures to visual data and back.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +7,10 @@
 #include <vector>
 
 #include "command.h"
+#include "gfx/graph.h"
 #include "image_codec.h"
+#include "output_limit.h"
+#include "platform/file.h"
 #include "res/exception.h"
 #include "res/heap.h"
 
@@ -16,7 +20,7 @@ const char kUsage[] =
     "usage: tpxtool image encode IN.png [IN2.png ...] OUT --kind rgb|rgba|parts|mask\n"
     "                            [--frames N] [--strip vertical|horizontal]\n"
     "                            [--offset X,Y] [--origin X,Y]\n"
-    "       tpxtool image decode IN OUT.png\n"
+    "       tpxtool image decode IN OUT.png [--max-output SIZE]\n"
     "\n"
     "encode: rgb  an opaque picture (3 bytes a pixel)\n"
     "        rgba a picture with alpha, stored premultiplied\n"
@@ -26,7 +30,8 @@ const char kUsage[] =
     "        --offset: where the picture lies on its canvas (rgb, rgba) or the frames'\n"
     "             destination in their target (parts); --origin: the pivot (rgb, rgba)\n"
     "decode: writes the picture (parts as a vertical strip, masks as grey) and prints the\n"
-    "        header; a compressed (hzc1) input is unpacked first\n";
+    "        header; a compressed (hzc1) input is unpacked first; --max-output SIZE\n"
+    "        refuses data or pictures larger than SIZE bytes (suffix K, M or G; default 1G)\n";
 
 bool ParsePair(const char* text, int& a, int& b) {
   char* end = nullptr;
@@ -89,26 +94,46 @@ int Encode(int argc, char** argv) {
     if (!ReadPng(files[i].c_str(), pictures[i], error)) return Fail(error);
   std::vector<uint8_t> data;
   if (!EncodeVisual(pictures, o, data, error)) return Fail(error);
-  FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
-    if (f) std::fclose(f);
-    return Fail(out + ": cannot be written");
-  }
+  // The old picture stays whole until the new one is complete (a full disk, a kill).
+  if (!WriteNativeFileAtomically(out.c_str(), data.data(), data.size())) return Fail(out + ": cannot be written");
   return 0;
 }
 
+// The picture's pixels as decoded (4 bytes each; a parts strip holds every frame).
+int64_t PictureBytes(const std::vector<uint8_t>& data) {
+  if (!HVisualHeader::HasMagic(data.data(), int32_t(data.size()))) return 0;
+  const HVisualHeader h = HVisualHeader::Read(data.data());
+  const int64_t frames = h.kind == 2 ? std::max<int64_t>(h.frames, 1) : 1;
+  return std::max<int64_t>(h.width, 0) * std::max<int64_t>(h.height, 0) * frames * 4;
+}
+
 int Decode(int argc, char** argv) {
-  if (argc != 2) return Fail("decode needs IN and OUT.png\n" + std::string(kUsage));
+  int64_t limit = kDefaultMaxOutput;
+  std::vector<const char*> paths;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--max-output")) {
+      if (i + 1 >= argc || !ParseByteCount(argv[++i], limit)) return Fail("--max-output needs a size (bytes, or with K, M or G)");
+    } else {
+      paths.push_back(argv[i]);
+    }
+  }
+  if (paths.size() != 2) return Fail("decode needs IN and OUT.png\n" + std::string(kUsage));
+  argv = const_cast<char**>(paths.data());
   std::vector<uint8_t> data;
   try {
-    HHeapBlock block;
-    block.ReadPacked(argv[0]);
+    HHeapBlock raw, block;
+    raw.ReadFile(argv[0]);
+    const int64_t unpacked = UnpackedSize(raw.data, raw.size);
+    if (unpacked > limit) return Fail(OutputTooLarge(std::string(argv[0]) + " unpacked", unpacked, limit));
+    block.Unpack(raw);
     data.assign(block.data, block.data + block.size);
   } catch (HException* e) {
     const std::string m = std::string(argv[0]) + ": cannot be read or unpacked";
     delete e;
     return Fail(m);
   }
+  if (const int64_t pixels = PictureBytes(data); pixels > limit)
+    return Fail(OutputTooLarge(std::string(argv[1]) + " (its pixels)", pixels, limit));
   PngImage picture;
   bool alpha = false;
   std::string info, error;
