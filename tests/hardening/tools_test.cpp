@@ -2,6 +2,8 @@
 // against small files that unpack or decode to gigabytes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <random>
 #include <set>
@@ -30,22 +32,42 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Runs `args` `runs` times, each killed after a random part of one whole run's duration
-// (most kills land late, where the output is written); after each kill the output must be
-// the old file or the new one. Returns the number of torn outputs.
+// What a folder holds: names with sizes and modification times.
+std::string FolderState(const fs::path& dir) {
+  std::string state;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st {};
+    stat(e.path().c_str(), &st);
+    state += e.path().filename().string() + ":" + std::to_string(st.st_size) + ":" +
+             std::to_string(st.st_mtim.tv_nsec) + ";";
+  }
+  return state;
+}
+
+// Runs `args` `runs` times and kills each run at a random point: every other run a random
+// part of one whole run's duration, the others a random moment after the writer first
+// touched the output's folder (so that kills land inside the write, however short it is).
+// After each kill the output must be the old file or the new one. Returns the torn outputs.
 int KillLoop(const std::vector<std::string>& args, const fs::path& output, const std::string& oldBytes,
              const std::string& newBytes, double wholeRunMs, int runs) {
   std::mt19937 rng(17);
-  std::uniform_real_distribution<double> when(0.3 * wholeRunMs, 1.1 * wholeRunMs);
+  std::uniform_real_distribution<double> when(0.0, 1.1 * wholeRunMs), after(0.0, 3.0);
   int torn = 0;
   for (int i = 0; i < runs; ++i) {
+    const std::string before = FolderState(output.parent_path());
     const pid_t pid = Spawn(args);
-    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(when(rng) * 1000)));
+    if (i % 2) {
+      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(when(rng) * 1000)));
+    } else {
+      while (FolderState(output.parent_path()) == before && waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(after(rng) * 1000)));
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     const std::string now = Get(output);
     if (now != oldBytes && now != newBytes) ++torn;
-    if (now == newBytes) Put(output, oldBytes);  // the run finished: start from the old file again
+    if (now != oldBytes) Put(output, oldBytes);  // each run starts from the old file
   }
   return torn;
 }
