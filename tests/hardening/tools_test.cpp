@@ -169,3 +169,19 @@ TEST(OutputLimits, UnpackAndDecodeRefuseGigabytesFromSmallFiles) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("--max-output needs a size"), std::string::npos) << o.err;
 }
+
+TEST(ToolInputs, FifosAndDevicesAreRefusedWithoutWaiting) {
+  Scratch s;
+  ASSERT_EQ(mkfifo((s.path / "in.png").c_str(), 0600), 0);
+  Outcome o = RunToEnd({kTool, "image", "encode", (s.path / "in.png").string(), (s.path / "out.vis").string(), "--kind", "rgb"},
+                       s.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("not a regular file"), std::string::npos) << o.err;
+  for (const std::string& in : {(s.path / "in.png").string(), std::string("/dev/zero")}) {
+    o = RunToEnd({kTool, "hzc1", "unpack", in, (s.path / "out.bin").string()}, s.path);
+    EXPECT_EQ(o.status, 1) << in;
+    o = RunToEnd({kTool, "image", "decode", in, (s.path / "out.png").string()}, s.path);
+    EXPECT_EQ(o.status, 1) << in;
+  }
+  EXPECT_FALSE(fs::exists(s.path / "out.vis"));
+}

@@ -90,8 +90,11 @@ int Encode(int argc, char** argv) {
   files.pop_back();
   std::vector<PngImage> pictures(files.size());
   std::string error;
-  for (size_t i = 0; i < files.size(); ++i)
+  for (size_t i = 0; i < files.size(); ++i) {
+    // A FIFO or a device would block the PNG reader, which opens the file the plain way.
+    if (!FileExistsForReading(files[i].c_str())) return Fail(files[i] + ": not a regular file that can be read");
     if (!ReadPng(files[i].c_str(), pictures[i], error)) return Fail(error);
+  }
   std::vector<uint8_t> data;
   if (!EncodeVisual(pictures, o, data, error)) return Fail(error);
   // The old picture stays whole until the new one is complete (a full disk, a kill).
