@@ -56,15 +56,17 @@ int KillLoop(const std::vector<std::string>& args, const fs::path& output, const
   for (int i = 0; i < runs; ++i) {
     const std::string before = FolderState(output.parent_path());
     const pid_t pid = Spawn(args);
+    bool ended = false;  // reaped already: its pid must not be signalled any more
     if (i % 2) {
       std::this_thread::sleep_for(std::chrono::microseconds(int64_t(when(rng) * 1000)));
     } else {
-      while (FolderState(output.parent_path()) == before && waitpid(pid, nullptr, WNOHANG) == 0) {
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(after(rng) * 1000)));
+      while (!ended && FolderState(output.parent_path()) == before) ended = waitpid(pid, nullptr, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(after(rng) * 1000)));
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     const std::string now = Get(output);
     if (now != oldBytes && now != newBytes) ++torn;
     if (now != oldBytes) Put(output, oldBytes);  // each run starts from the old file
