@@ -59,7 +59,8 @@ std::string ChooseGameFolder(const std::string& given, const char* argv0) {
 int main(int argc, char** argv) {
   HOptions options;
   std::string error;
-  if (!ParseOptions(argc, argv, options, error) || (!options.help && !options.version && !options.kill && !CheckOptionFiles(options, error))) {
+  if (!ParseOptions(argc, argv, options, error) ||
+      (!options.help && !options.version && !options.kill && !CheckOptionFiles(options, error))) {
     std::fprintf(stderr, "tpx: %s\nTry 'tpx --help'.\n", error.c_str());
     return 2;
   }
