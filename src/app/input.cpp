@@ -1,6 +1,7 @@
 // HInput: key map, event ring, per-tick sampling.
 #include "app/input.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "res/heap.h"
@@ -55,6 +56,11 @@ const InputEvent* HInput::PopEvent() {
 }
 
 void HInput::KeyDown(uint32_t virtualKey, uint32_t keyData) {
+  if (virtualKey == kVkMenu) {
+    altHeld = true;
+    return;
+  }
+  if (virtualKey == kVkF10 || altHeld) return;
   const uint8_t code = CodeOf(virtualKey);
   if (code == kInputNoCode) return;
   if ((keyData & kKeyRepeatBit) == 0) held |= Bit(code);
@@ -69,8 +75,18 @@ void HInput::KeyDown(uint32_t virtualKey, uint32_t keyData) {
 }
 
 void HInput::KeyUp(uint32_t virtualKey) {
+  // A key released while Alt is down still lets go of what it held.
+  if (virtualKey == kVkMenu) {
+    altHeld = false;
+    return;
+  }
   const uint8_t code = CodeOf(virtualKey);
   if (code != kInputNoCode) held &= ~Bit(code);
+}
+
+void HInput::AddWheel(int delta) {
+  const int64_t sum = int64_t(wheel) + delta;
+  wheel = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
 }
 
 void HInput::ButtonDown(uint8_t code, int x, int y) {

@@ -33,6 +33,7 @@ enum VirtualKey : uint32_t {
   kVkReturn = 0x0D,
   kVkShift = 0x10,
   kVkControl = 0x11,
+  kVkMenu = 0x12,     // Alt
   kVkEscape = 0x1B,
   kVkSpace = 0x20,
   kVkLeft = 0x25,
@@ -40,6 +41,7 @@ enum VirtualKey : uint32_t {
   kVkRight = 0x27,
   kVkDown = 0x28,
   kVkF1 = 0x70,       // VK_F1 … VK_F12 are 0x70 … 0x7B
+  kVkF10 = 0x79,
 };
 
 // Bit 30 of the key data: the key was already down (an auto-repeat).
@@ -72,6 +74,7 @@ struct HInput {
   int16_t cursorY = 0;
   int32_t wheel = 0;
   bool ctrlEnabled = true;
+  bool altHeld = false;  // Alt is down: keys pressed now are system keys
 
   HInput() { InitInput(); }
   HInput(const HInput&) = delete;
@@ -84,11 +87,14 @@ struct HInput {
   void PushEvent(uint8_t code, int16_t x, int16_t y);
   // The next event (also copied into lastEvent), or null when the queue is empty.
   const InputEvent* PopEvent();
+  // System keys (F10, and any key pressed while Alt is down) never reach the game, whichever
+  // backend delivers them.
   void KeyDown(uint32_t virtualKey, uint32_t keyData);
   void KeyUp(uint32_t virtualKey);
   void ButtonDown(uint8_t code, int x, int y);
   void ButtonUp(uint8_t code, int x, int y);
-  void AddWheel(int delta) { wheel += delta; }
+  // Adds to the wheel total, which saturates at the int32 limits instead of wrapping.
+  void AddWheel(int delta);
   // The per-tick sampling; pointerX, pointerY: the pointer in client pixels now.
   void UpdateInput(int pointerX, int pointerY, int clientWidth, int clientHeight);
   // Ctrl held and not masked: the tick hands the motions a negated step.

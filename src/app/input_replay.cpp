@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/input.h"
 #include "app/window_shell.h"
+#include "platform/file.h"
 #include "platform/window.h"
 
 namespace {
+
+// A replay journal is text, one short line an event; anything bigger is no journal.
+constexpr int64_t kMaxReplayBytes = int64_t(64) << 20;
 
 struct KeyName {
   const char* name;
@@ -19,7 +23,7 @@ struct KeyName {
 };
 
 constexpr KeyName kKeys[] = {
-    {"shift", kVkShift}, {"ctrl", kVkControl}, {"escape", kVkEscape}, {"enter", kVkReturn},
+    {"shift", kVkShift}, {"ctrl", kVkControl}, {"alt", kVkMenu}, {"escape", kVkEscape}, {"enter", kVkReturn},
     {"space", kVkSpace}, {"up", kVkUp},        {"down", kVkDown},     {"left", kVkLeft},
     {"right", kVkRight},
 };
@@ -54,7 +58,7 @@ std::string ParseEvent(const std::vector<std::string>& w, HInputReplay::Event& e
   int64_t x = 0, y = 0;
   auto point = [&](Event::Kind kind, int32_t code) -> std::string {
     if (args != 2 || !ParseInt(w[1], -32768, 32767, x) || !ParseInt(w[2], -32768, 32767, y)) {
-      return name + " needs X Y (integers)";
+      return name + " needs X Y (integers from -32768 to 32767)";
     }
     e.kind = kind;
     e.a = code;
@@ -64,7 +68,7 @@ std::string ParseEvent(const std::vector<std::string>& w, HInputReplay::Event& e
   };
   if (name == "keydown" || name == "keyup") {
     uint32_t vk = 0;
-    if (args < 1 || !ParseKey(w[1], vk)) return name + " needs a KEY (shift ctrl escape enter space up down left right f1-f12, a letter or a digit)";
+    if (args < 1 || !ParseKey(w[1], vk)) return name + " needs a KEY (shift ctrl alt escape enter space up down left right f1-f12, a letter or a digit)";
     e.a = int32_t(vk);
     if (name == "keyup") {
       if (args != 1) return "keyup takes only a KEY";
@@ -93,13 +97,13 @@ std::string ParseEvent(const std::vector<std::string>& w, HInputReplay::Event& e
   if (name == "move") return point(Event::Move, 0);
   int64_t n = 0;
   if (name == "wheel") {
-    if (args != 1 || !ParseInt(w[1], INT32_MIN, INT32_MAX, n)) return "wheel needs DELTA (an integer)";
+    if (args != 1 || !ParseInt(w[1], INT32_MIN, INT32_MAX, n)) return "wheel needs DELTA (an integer from -2147483648 to 2147483647)";
     e.kind = Event::Wheel;
     e.a = int32_t(n);
     return {};
   }
   if (name == "command") {
-    if (args != 1 || !ParseInt(w[1], 0, INT32_MAX, n)) return "command needs ID (an integer)";
+    if (args != 1 || !ParseInt(w[1], 0, INT32_MAX, n)) return "command needs ID (an integer from 0 to 2147483647)";
     e.kind = Event::Command;
     e.a = int32_t(n);
     return {};
@@ -149,14 +153,17 @@ bool HInputReplay::Parse(const std::string& text, std::string& error) {
 }
 
 bool HInputReplay::Load(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot read input file " + path;
+  // Opened the engine's way: without blocking, and only a regular file (a FIFO or a device
+  // put in the file's place after the command line was checked is refused too).
+  std::unique_ptr<FileReader> file = OpenFileForReading(path.c_str());
+  const int64_t size = file ? file->Size() : 0;
+  if (!file || size > kMaxReplayBytes) {
+    error = file ? "input file " + path + " is larger than 64 MiB" : "cannot read input file " + path;
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!Parse(text.str(), error)) {
+  std::string text(size_t(size), '\0');
+  text.resize(size_t(file->Read(text.data(), size)));
+  if (!Parse(text, error)) {
     error = path + ":" + error;
     return false;
   }

@@ -9,7 +9,8 @@
 //   wheel DELTA                120 a notch, negative toward the player
 //   command ID                 a menu command (1 is Alt+Enter)
 //   activate 0|1               the application loses or gains activation
-// KEY: shift ctrl escape enter space up down left right f1 … f12, or a letter or a digit.
+// KEY: shift ctrl alt escape enter space up down left right f1 … f12, or a letter or a digit
+// (F10 and keys pressed while alt is down are system keys, which the game never sees).
 // Button events put the pointer where they happen first, as a real click would.
 //
 // Events take the road real ones take: through the window's event callbacks (HMainWindow),

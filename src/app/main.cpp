@@ -11,6 +11,7 @@
 
 #include "app/entry.h"
 #include "app/options.h"
+#include "res/memory.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
@@ -72,10 +73,12 @@ std::string ChooseGameFolder(const std::string& given, const char* argv0) {
 int main(int argc, char** argv) {
   HOptions options;
   std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
+  if (!ParseOptions(argc, argv, options, error) ||
+      (!options.help && !options.version && !options.kill && !CheckOptionFiles(options, error))) {
     std::fprintf(stderr, "tpx: %s\nTry 'tpx --help'.\n", error.c_str());
     return 2;
   }
+  SetMemoryLimit(options.memoryLimit);
   if (options.help) {
     std::fputs(OptionsHelp(), stdout);
     return 0;

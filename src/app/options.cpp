@@ -51,6 +51,34 @@ bool ParseAnswer(const std::string& item, HAnswer& a) {
   return true;
 }
 
+// "512M", "2G", "1048576": bytes, with K, M or G for powers of 1024.
+bool ParseSize(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  int shift = 0;
+  if (*end == 'K' || *end == 'k') shift = 10, ++end;
+  else if (*end == 'M' || *end == 'm') shift = 20, ++end;
+  else if (*end == 'G' || *end == 'g') shift = 30, ++end;
+  if (errno != 0 || *end != '\0' || v > (uint64_t(hi) >> shift)) return false;
+  const int64_t bytes = int64_t(v << shift);
+  if (bytes < lo) return false;
+  out = bytes;
+  return true;
+}
+
+// A file named on the command line must be a regular file: a FIFO or a device would block
+// the start-up or never end, a folder is a mistake.
+bool CommandLineFile(const std::string& name, const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) error = name + ": '" + path + "' does not exist";
+  else if (!std::filesystem::is_regular_file(st)) error = name + ": '" + path + "' is not a regular file";
+  else return true;
+  return false;
+}
+
 }  // namespace
 
 bool ParseAnswers(const std::string& list, std::vector<HAnswer>& answers, std::string& error) {
@@ -175,6 +203,9 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
         ok = false;
       }
       if (ok) o.logLevel = value;
+    } else if (name == "--memory-limit") {
+      ok = takeValue() && ParseSize(value, int64_t(1) << 20, int64_t(1) << 46, o.memoryLimit);
+      if (!ok && error.empty()) error = "--memory-limit: '" + value + "' is not a size from 1M to 64T (bytes, or with K, M or G)";
     } else if (name == "--answer") {
       ok = takeValue() && ParseAnswers(value, o.answers, error);
     } else {
@@ -187,6 +218,10 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     }
   }
   return true;
+}
+
+bool CheckOptionFiles(const HOptions& o, std::string& error) {
+  return o.inputFile.empty() || CommandLineFile("--input", o.inputFile, error);
 }
 
 const char* OptionsHelp() {
@@ -217,6 +252,9 @@ const char* OptionsHelp() {
          "                      whole scale that fits the screen (auto, the default on high-DPI\n"
          "                      screens); the picture stays sharp and the game keeps its size\n"
          "  --log-level LEVEL   what goes to standard error: error, warn (default), info, debug\n"
+         "  --memory-limit SIZE  the game's memory budget: pictures, texts, arrays and decoded\n"
+         "                      data past SIZE end the game with the out-of-memory message\n"
+         "                      (bytes, or with K, M or G; default 2G)\n"
          "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
          "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"

@@ -43,11 +43,16 @@ struct HOptions {
   bool version = false;
   bool help = false;
   std::string gameDir;        // empty: the default choice (see main.cpp)
+  // Hardening: the memory budget (bytes; --memory-limit SIZE, default 2 GiB).
+  int64_t memoryLimit = int64_t(2) << 30;
 };
 
 // Parses argv[1..]; false with a one-line `error` for a bad command line (exit status 2).
 bool ParseOptions(int argc, const char* const* argv, HOptions& options, std::string& error);
 // Parses one --answer list ("yes,no,slot:3,set:1022=5,ok").
 bool ParseAnswers(const std::string& list, std::vector<HAnswer>& answers, std::string& error);
+// The files the options name exist and are regular files (a FIFO or a device would block
+// the start-up); false with a one-line `error` (exit status 2).
+bool CheckOptionFiles(const HOptions& options, std::string& error);
 // The --help text.
 const char* OptionsHelp();

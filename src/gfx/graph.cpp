@@ -8,6 +8,7 @@
 
 #include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "res/messages.h"
 #include "res/pack.h"
 
@@ -89,6 +90,7 @@ HGraph::~HGraph() { FreeSurface(); }
 void HGraph::FreeSurface() {
   if (image) pixman_image_unref(image);
   image = nullptr;
+  if (pixels) ReleaseMemory(size_t(width) * size_t(height) * 4);
   std::free(pixels);
   pixels = nullptr;
   allocated = false;
@@ -103,12 +105,18 @@ void HGraph::CreateSurface(int16_t w, int16_t h, HPixelFormat pixelFormat) {
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (bytes > 0) {
     void* memory = nullptr;
+    // Pixel memory counts against the engine's memory budget.
+    ReserveMemory(bytes);
     // 64-byte alignment keeps every row start of even widths friendly to wide loads.
-    if (posix_memalign(&memory, 64, (bytes + 63) & ~size_t(63)) != 0) RaiseOutOfMemory();
+    if (posix_memalign(&memory, 64, (bytes + 63) & ~size_t(63)) != 0) {
+      ReleaseMemory(bytes);
+      RaiseOutOfMemory();
+    }
     pixels = static_cast<uint32_t*>(memory);
     std::memset(pixels, 0, bytes);
     image = pixman_image_create_bits(PixmanFormat(pixelFormat), w, h, pixels, w * 4);
     if (!image) {
+      ReleaseMemory(bytes);
       std::free(pixels);
       pixels = nullptr;
       RaiseOutOfMemory();

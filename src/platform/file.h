@@ -9,7 +9,13 @@
 //   - converted from cp932 to the file system's UTF-8,
 //   - confined to the folder: an absolute part, a ".." component or a name that is not valid
 //     cp932 is simply not found (a 0x5C byte inside a double-byte character is part of the
-//     character; a single-byte "\" separates components like "/").
+//     character; a single-byte "\" separates components like "/"),
+//   - resolved beneath the folder: symbolic links that stay inside it are followed, a link
+//     that leads out of it (absolute, or ".." past the folder) is not found, with one warning
+//     line on standard error naming it; the folder itself may be a link,
+//   - in time linear in the request's length (each folder is listed once for each component;
+//     a game part longer than 259 bytes is not found).
+// Only regular files are opened for reading, without blocking: a FIFO or a device is not found.
 // Any other path (tools, tests, the folder itself) is a native path used as given.
 #pragma once
 
@@ -35,12 +41,16 @@ struct FileReader {
 void RegisterGameFolder(const char* folder);
 // Forget every registered folder (tests).
 void ClearGameFolders();
+// Tests: walk game paths component by component even where the kernel can confine the walk.
+void UseManualBeneathWalk(bool manual);
 
 // Null when the file cannot be opened for reading (or is not a regular file).
 std::unique_ptr<FileReader> OpenFileForReading(const char* path);
 bool FileExistsForReading(const char* path);
 // Writes the bytes to a temporary file in the file's folder and renames it over `path`, so
 // the old file or the new one survives a crash, never a torn one. False on any failure.
+// The temporary is named ".PREFIX.HASH.PID-N.tpx-tmp" (short for any output name); one left
+// by a writer of the same output whose process is gone is removed first.
 bool WriteFileAtomically(const char* path, const void* data, size_t size);
 // The same for a native path used as given even inside a game folder: a file named on the
 // command line or by a tool is UTF-8, not game data.

@@ -1,16 +1,25 @@
-// POSIX file access: game-path resolution (case, cp932 names, confinement), reading, atomic
-// writing and folder listing. See file.h.
+// POSIX file access: game-path resolution (case, cp932 names, confinement beneath the
+// folder, links included), reading, atomic writing and folder listing. See file.h.
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "platform/file.h"
 #include "res/cp932.h"
@@ -151,73 +160,262 @@ bool SplitComponents(const std::string& game, std::vector<std::string>& parts) {
   return flush();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// --- opening beneath a folder --------------------------------------------------------------
 
-std::string Join(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
+#ifndef O_PATH
+#define O_PATH O_RDONLY
+#endif
 
-// The entries of folder `dir` named `name` (cp932) ignoring ASCII case: the exact name first,
-// then the others in byte order.
-std::vector<std::string> MatchEntries(const std::string& dir, const std::string& name) {
-  std::vector<std::string> matches;
-  std::string exact;
-  if (Cp932ToUtf8(name, exact) && Exists(Join(dir, exact))) matches.push_back(exact);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return matches;
-  const size_t first = matches.size();
-  while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name, entryCp932;
-    if (entry == "." || entry == ".." || (first && entry == exact)) continue;
-    if (Utf8ToCp932(entry, entryCp932) && CompareTextNoCase(entryCp932.c_str(), name.c_str()) == 0)
-      matches.push_back(entry);
-  }
-  closedir(d);
-  std::sort(matches.begin() + long(first), matches.end());
-  return matches;
-}
+std::atomic<bool> manualWalkOnly{false};
 
-// Resolves parts[i...] inside `dir`, trying the matching folders in order until the rest of
-// the path resolves too (a copied game may hold both "BG" and "bg"). With `forCreate` the
-// last part may be new; it is then converted as it stands.
-bool ResolveFrom(const std::string& dir, const std::vector<std::string>& parts, size_t i, bool forCreate,
-                 std::string& native) {
-  if (i == parts.size()) {
-    native = dir;
-    return true;
-  }
-  const bool last = i + 1 == parts.size();
-  for (const std::string& entry : MatchEntries(dir, parts[i])) {
-    std::string path = Join(dir, entry);
+// Opens `rel` (native, "/"-separated) beneath the folder open as `rootFd` by walking it one
+// component at a time: symbolic links are followed, but an absolute one, a ".." above the
+// folder or more than 40 links fail with EXDEV / ELOOP, as the kernel's own walk does.
+int WalkBeneath(int rootFd, const std::string& rel, int flags) {
+  std::vector<std::string> pending;  // components still to walk, the next one last
+  auto pushPath = [&](const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string::npos) slash = path.size();
+      parts.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  pushPath(rel);
+  std::vector<int> chain{dup(rootFd)};
+  auto closeChain = [&] {
+    for (int fd : chain)
+      if (fd >= 0) close(fd);
+  };
+  if (chain[0] < 0) return -1;
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (chain.size() == 1) {
+        closeChain();
+        errno = EXDEV;
+        return -1;
+      }
+      close(chain.back());
+      chain.pop_back();
+      continue;
+    }
+    struct stat st;
+    if (fstatat(chain.back(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int e = errno;
+      closeChain();
+      errno = e;
+      return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t n = readlinkat(chain.back(), part.c_str(), target, sizeof target - 1);
+      if (n <= 0 || ++links > 40 || target[0] == '/') {
+        closeChain();
+        errno = n <= 0 ? ENOENT : links > 40 ? ELOOP : EXDEV;
+        return -1;
+      }
+      pushPath(std::string(target, size_t(n)));
+      continue;
+    }
+    const bool last = std::all_of(pending.begin(), pending.end(),
+                                  [](const std::string& p) { return p.empty() || p == "."; });
     if (last) {
-      native = path;
+      const int fd = openat(chain.back(), part.c_str(), flags | O_NOFOLLOW);
+      const int e = errno;
+      closeChain();
+      errno = e;
+      return fd;
+    }
+    const int fd = openat(chain.back(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      const int e = errno;
+      closeChain();
+      errno = e;
+      return -1;
+    }
+    chain.push_back(fd);
+  }
+  // The walk ended on a folder (the root itself, or a link to a folder).
+  const int fd = openat(chain.back(), ".", flags);
+  const int e = errno;
+  closeChain();
+  errno = e;
+  return fd;
+}
+
+// Opens `rel` beneath `rootFd`: the kernel's confined walk where it has one, else our own.
+int OpenBeneath(int rootFd, const std::string& rel, int flags) {
+#if defined(SYS_openat2) && __has_include(<linux/openat2.h>)
+  if (!manualWalkOnly) {
+    open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = uint64_t(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* path = rel.empty() ? "." : rel.c_str();
+    int fd;
+    do fd = int(syscall(SYS_openat2, rootFd, path, &how, sizeof how));
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+  }
+#endif
+  return WalkBeneath(rootFd, rel, flags);
+}
+
+// One warning line for each link that would lead a game path out of its folder.
+void WarnLeavingLink(const std::string& root, const std::string& rel) {
+  static std::mutex lock;
+  static std::set<std::string> warned;
+  const std::string link = Join(root, rel);
+  std::lock_guard<std::mutex> hold(lock);
+  if (!warned.insert(link).second) return;
+  std::fprintf(stderr, "tpx: warning: '%s' links outside the game folder; treated as not found\n", link.c_str());
+}
+
+// An open descriptor, closed when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  int Release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+
+// A game path resolved to a native path relative to its game folder.
+struct GamePath {
+  std::string root;  // the game folder, native
+  Fd rootFd;
+  std::string rel;   // native, relative to root ("" is the folder itself)
+};
+
+// The case-insensitive walk of a request's components. Each folder is listed at most once
+// for each component index and the walk visits a bounded number of folders, so a folder full
+// of links to itself ("a -> .", "A -> .") costs time linear in the request's length.
+class GameWalk {
+ public:
+  GameWalk(GamePath& path, const std::vector<std::string>& parts, bool forCreate)
+      : path_(path), parts_(parts), forCreate_(forCreate), budget_(16 + 4 * parts.size()) {}
+
+  bool Run() {
+    Fd top(OpenBeneath(path_.rootFd.fd, "", kFolderFlags));
+    return top.fd >= 0 && From(std::string(), top.fd, 0);
+  }
+
+ private:
+  bool From(const std::string& rel, int dirFd, size_t i) {
+    if (i == parts_.size()) {
+      path_.rel = rel;
       return true;
     }
-    if (IsFolder(path) && ResolveFrom(path, parts, i + 1, forCreate, native)) return true;
+    struct stat st;
+    if (fstat(dirFd, &st) != 0 || budget_ == 0) return false;
+    --budget_;
+    if (!seen_.insert({uint64_t(st.st_dev), uint64_t(st.st_ino), i}).second) return false;
+    const bool last = i + 1 == parts_.size();
+    for (const std::string& entry : MatchEntries(dirFd, parts_[i])) {
+      const std::string child = Join(rel, entry);
+      if (last) {
+        path_.rel = child;
+        return true;
+      }
+      Fd sub(OpenBeneath(path_.rootFd.fd, child, kFolderFlags));
+      if (sub.fd < 0) {
+        if (errno == EXDEV) WarnLeavingLink(path_.root, child);
+        continue;
+      }
+      if (From(child, sub.fd, i + 1)) return true;
+    }
+    std::string created;
+    if (last && forCreate_ && Cp932ToUtf8(parts_[i], created)) {
+      path_.rel = Join(rel, created);
+      return true;
+    }
+    return false;
   }
-  std::string created;
-  if (last && forCreate && Cp932ToUtf8(parts[i], created)) {
-    native = Join(dir, created);
-    return true;
+
+  // The entries of the folder named `name` (cp932) ignoring ASCII case: the exact name
+  // first, then the others in byte order.
+  static std::vector<std::string> MatchEntries(int dirFd, const std::string& name) {
+    std::vector<std::string> matches;
+    std::string exact;
+    struct stat st;
+    if (Cp932ToUtf8(name, exact) && fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      matches.push_back(exact);
+    const int listFd = openat(dirFd, ".", kFolderFlags);
+    if (listFd < 0) return matches;
+    DIR* d = fdopendir(listFd);
+    if (!d) {
+      close(listFd);
+      return matches;
+    }
+    const size_t first = matches.size();
+    while (dirent* e = readdir(d)) {
+      std::string entry = e->d_name, entryCp932;
+      if (entry == "." || entry == ".." || (first && entry == exact)) continue;
+      if (Utf8ToCp932(entry, entryCp932) && CompareTextNoCase(entryCp932.c_str(), name.c_str()) == 0)
+        matches.push_back(entry);
+    }
+    closedir(d);
+    std::sort(matches.begin() + long(first), matches.end());
+    return matches;
   }
-  return false;
+
+  GamePath& path_;
+  const std::vector<std::string>& parts_;
+  const bool forCreate_;
+  size_t budget_;
+  std::set<std::tuple<uint64_t, uint64_t, size_t>> seen_;
+};
+
+// A request is at most this long; longer ones are not found without touching the disk.
+constexpr size_t kMaxGamePart = 259;
+
+// Resolves a game path; false for a native path (then `isGame` is false) or when the game
+// path cannot be resolved.
+bool ResolveGame(const char* path, bool forCreate, GamePath& out, bool& isGame) {
+  std::string game;
+  isGame = SplitGamePath(path, out.root, game);
+  if (!isGame) return false;
+  std::vector<std::string> parts;
+  if (game.size() > kMaxGamePart || !SplitComponents(game, parts)) return false;
+  // The folder itself may be a link: it is opened as named.
+  out.rootFd.fd = open(out.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (out.rootFd.fd < 0) return false;
+  return GameWalk(out, parts, forCreate).Run();
 }
 
-// The native path of `path`; false when a game path cannot be resolved.
-bool Resolve(const char* path, bool forCreate, std::string& native) {
-  std::string root, game;
-  if (!SplitGamePath(path, root, game)) {
-    native = path;
-    return true;
+// Opens a path for reading with `flags`: a game path beneath its folder, a native one as
+// given. -1 when it cannot be opened or resolved.
+int OpenPath(const char* path, int flags) {
+  GamePath game;
+  bool isGame = false;
+  if (ResolveGame(path, false, game, isGame)) {
+    const int fd = OpenBeneath(game.rootFd.fd, game.rel, flags);
+    if (fd < 0 && errno == EXDEV) WarnLeavingLink(game.root, game.rel);
+    return fd;
   }
-  std::vector<std::string> parts;
-  return SplitComponents(game, parts) && ResolveFrom(root, parts, 0, forCreate, native);
+  return isGame ? -1 : open(path, flags);
 }
 
 // --- reading -----------------------------------------------------------------------------
@@ -260,6 +458,87 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 std::atomic<unsigned> tempCounter{0};
 
+// Temporary files are named ".PREFIX.HASH.PID-N.tpx-tmp": PREFIX is the start of the output's
+// name (so a person sees what it belonged to), HASH a hash of the whole name (so the writer of
+// the same output finds it again), PID the writing process. The name stays short for any
+// output name the file system accepts.
+constexpr const char kTempSuffix[] = ".tpx-tmp";
+
+std::string NameHash(const std::string& base) {
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : base) h = (h ^ c) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
+std::string TempPrefix(const std::string& base) {
+  size_t n = std::min<size_t>(base.size(), 24);
+  while (n > 0 && n < base.size() && (uint8_t(base[n]) & 0xC0) == 0x80) --n;  // whole UTF-8 characters
+  return base.substr(0, n);
+}
+
+bool ProcessGone(long pid) { return pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// Removes the temporary files a killed writer of the same output left in the folder.
+void RemoveStaleTemporaries(int dirFd, const std::string& base) {
+  const std::string marker = "." + NameHash(base) + ".";
+  const int listFd = openat(dirFd, ".", kFolderFlags);
+  if (listFd < 0) return;
+  DIR* d = fdopendir(listFd);
+  if (!d) {
+    close(listFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  const size_t suffix = sizeof kTempSuffix - 1;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= suffix + marker.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
+      continue;
+    const size_t at = name.rfind(marker);
+    if (at == std::string::npos || at == 0) continue;
+    const long pid = std::strtol(name.c_str() + at + marker.size(), nullptr, 10);
+    if (pid != long(getpid()) && ProcessGone(pid)) stale.push_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : stale) unlinkat(dirFd, name.c_str(), 0);
+}
+
+// Writes `base` in the folder open as `dirFd` through a temporary file renamed over it.
+bool WriteAtomicallyIn(int dirFd, const std::string& base, const void* data, size_t size) {
+  if (base.empty() || base == "." || base == "..") return false;
+  RemoveStaleTemporaries(dirFd, base);
+  const std::string stem = "." + TempPrefix(base) + "." + NameHash(base) + "." + std::to_string(getpid()) + "-";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = stem + std::to_string(tempCounter++) + kTempSuffix;
+    fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old;
+  if (fstatat(dirFd, base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && renameat(dirFd, temp.c_str(), dirFd, base.c_str()) == 0;
+  if (!ok) {
+    unlinkat(dirFd, temp.c_str(), 0);
+    return false;
+  }
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  fsync(dirFd);
+  return true;
+}
+
+void SplitLast(const std::string& path, std::string& dir, std::string& base) {
+  const size_t slash = path.rfind('/');
+  dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool Cp932ToUtf8(const std::string& cp932, std::string& utf8) {
@@ -292,71 +571,64 @@ void ClearGameFolders() {
   Folders().clear();
 }
 
+void UseManualBeneathWalk(bool manual) { manualWalkOnly = manual; }
+
 std::unique_ptr<FileReader> OpenFileForReading(const char* path) {
-  std::string native;
-  if (!path || !Resolve(path, false, native)) return nullptr;
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!path) return nullptr;
+  // Opened without blocking, so a FIFO or a device named like a game file cannot hang the
+  // engine; only a regular file is read.
+  int fd = OpenPath(path, kReadFlags);
   if (fd < 0) return nullptr;
   struct stat st;
-  // A folder opens on POSIX, but is no file to read.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFileReader>(fd);
 }
 
 bool FileExistsForReading(const char* path) { return OpenFileForReading(path) != nullptr; }
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size) {
-  std::string native;
-  return path && Resolve(path, true, native) && WriteNativeFileAtomically(native.c_str(), data, size);
+  if (!path) return false;
+  GamePath game;
+  bool isGame = false;
+  if (!ResolveGame(path, true, game, isGame)) return !isGame && WriteNativeFileAtomically(path, data, size);
+  std::string dir, base;
+  SplitLast(game.rel, dir, base);
+  Fd dirFd(OpenBeneath(game.rootFd.fd, dir, kFolderFlags));
+  if (dirFd.fd < 0 && errno == EXDEV) WarnLeavingLink(game.root, dir);
+  return dirFd.fd >= 0 && WriteAtomicallyIn(dirFd.fd, base, data, size);
 }
 
 bool WriteNativeFileAtomically(const char* path, const void* data, size_t size) {
   if (!path) return false;
-  const std::string native = path;
-  size_t slash = native.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  if (base.empty()) return false;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(tempCounter++);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  struct stat old;
-  if (stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), native.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; a failure here leaves a complete file either way.
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  std::string dir, base;
+  SplitLast(path, dir, base);
+  if (dir.empty() && path[0] == '/') dir = "/";
+  Fd dirFd(open(dir.empty() ? "." : dir.c_str(), kFolderFlags));
+  return dirFd.fd >= 0 && WriteAtomicallyIn(dirFd.fd, base, data, size);
 }
 
 bool ListFolder(const char* path, std::vector<std::string>& names) {
   names.clear();
-  std::string root, game, native;
-  if (!path || !Resolve(path, false, native)) return false;
-  bool gamePath = SplitGamePath(path, root, game);
-  DIR* d = opendir(native.c_str());
-  if (!d) return false;
+  if (!path) return false;
+  GamePath game;
+  bool isGame = false;
+  const bool resolved = ResolveGame(path, false, game, isGame);
+  if (isGame && !resolved) return false;
+  int fd = isGame ? OpenBeneath(game.rootFd.fd, game.rel, kFolderFlags) : open(path, kFolderFlags);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return false;
+  }
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name, converted;
     if (name == "." || name == "..") continue;
-    if (!gamePath) names.push_back(name);
+    if (!isGame) names.push_back(name);
     else if (Utf8ToCp932(name, converted)) names.push_back(converted);
   }
   closedir(d);

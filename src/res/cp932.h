@@ -15,3 +15,11 @@ int CompareText(const char* a, const char* b);
 // Case-insensitive comparison: as CompareText with single-byte ASCII letters folded to lower
 // case. Pack archives are sorted and searched with it.
 int CompareTextNoCase(const char* a, const char* b);
+
+// The order of script string comparisons ("<", ">"): the desktop's user-locale order for
+// ASCII text, not byte order. Letters compare ignoring case first, and lower case comes
+// before upper case when that is all that differs ("a" < "B", "abc" < "ABC"); digits come
+// before letters and other symbols before digits; hyphens and apostrophes count only when
+// the strings are otherwise equal. Bytes from 0x80 on (a double-byte character as one unit)
+// compare byte-wise, after all ASCII. 0 only for byte-equal strings.
+int CompareScriptText(const char* a, const char* b);

@@ -5,10 +5,12 @@
 #include "res/exception.h"
 #include "res/heap.h"
 #include "res/hstring.h"
+#include "res/memory.h"
 #include "res/messages.h"
 
 HHeapBlock& HHeapBlock::operator=(HHeapBlock&& other) noexcept {
   if (this != &other) {
+    if (data) ReleaseMemory(size_t(size));
     std::free(data);
     data = other.data;
     size = other.size;
@@ -18,24 +20,38 @@ HHeapBlock& HHeapBlock::operator=(HHeapBlock&& other) noexcept {
   return *this;
 }
 
-HHeapBlock::~HHeapBlock() { std::free(data); }
+HHeapBlock::~HHeapBlock() {
+  if (data) ReleaseMemory(size_t(size));
+  std::free(data);
+}
 
 void HHeapBlock::Resize(int32_t n) {
-  if (n <= 0) {
+  const int32_t held = data ? size : 0;
+  auto freeAll = [&] {
+    if (data) ReleaseMemory(size_t(held));
     std::free(data);
     data = nullptr;
     size = 0;
+  };
+  if (n <= 0) {
+    freeAll();
     // A negative size is a request no allocator can meet.
     if (n < 0) RaiseOutOfMemory();
     return;
   }
-  void* p = std::realloc(data, size_t(n));
-  if (!p) {
-    std::free(data);
-    data = nullptr;
-    size = 0;
+  // The growth is counted against the memory budget before it is asked for; past the
+  // budget the block's contents are gone as after any failed allocation.
+  if (n > held && !TryReserveMemory(size_t(n - held))) {
+    freeAll();
     RaiseOutOfMemory();
   }
+  void* p = std::realloc(data, size_t(n));
+  if (!p) {
+    if (n > held) ReleaseMemory(size_t(n - held));
+    freeAll();
+    RaiseOutOfMemory();
+  }
+  if (n < held) ReleaseMemory(size_t(held - n));
   data = static_cast<uint8_t*>(p);
   size = n;
 }

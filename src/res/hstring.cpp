@@ -6,14 +6,20 @@
 #include "res/cp932.h"
 #include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "res/messages.h"
 
 namespace {
 
-// Strings come from the general allocator; its exhaustion ends the game like a heap block's.
+// Strings come from the general allocator, counted against the memory budget; past it, or
+// when the allocator is exhausted, the game ends like a heap block's allocation failure.
 char* AllocateText(size_t bytes) {
+  ReserveMemory(bytes);
   char* p = static_cast<char*>(std::malloc(bytes));
-  if (!p) RaiseOutOfMemory();
+  if (!p) {
+    ReleaseMemory(bytes);
+    RaiseOutOfMemory();
+  }
   return p;
 }
 
@@ -61,7 +67,10 @@ HString& HString::operator=(HString&& other) noexcept {
 HString::~HString() { Release(); }
 
 void HString::Release() {
-  if (!IsSharedEmpty()) std::free(text_);
+  if (!IsSharedEmpty()) {
+    ReleaseMemory(std::strlen(text_) + 1);
+    std::free(text_);
+  }
   text_ = SharedEmpty();
 }
 

@@ -2,6 +2,8 @@
 // the file's length before it is used; a header, record or entry point that lies outside the
 // file is refused with "スクリプトファイルが壊れています".
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +18,18 @@
 #include "script/script_messages.h"
 #include "script/system.h"
 
+namespace {
+
+[[noreturn]] void RaiseDamaged() { RaiseException("%s", kMsgScriptDamaged); }
+
+// The image with its padding must fit the buffer's signed 32-bit size; a larger file is no
+// script image the format can describe.
+constexpr int64_t kMaxImageSize = INT32_MAX - HScriptImage::kImagePadding;
+
+}  // namespace
+
 void HScriptImage::Assign(const uint8_t* bytes, uint32_t count) {
+  if (int64_t(count) > kMaxImageSize) RaiseDamaged();
   buffer.Resize(static_cast<int32_t>(count) + kImagePadding);
   if (count) std::memcpy(buffer.data, bytes, count);
   // A NUL right after the file ends the last string; then bytes that are no instruction.
@@ -32,8 +45,6 @@ void HScriptImage::Clear() {
 }
 
 namespace {
-
-[[noreturn]] void RaiseDamaged() { RaiseException("%s", kMsgScriptDamaged); }
 
 // A bounds-checked reader over the image's bytes.
 struct ImageReader {
@@ -110,6 +121,10 @@ void HSystem::LoadScriptImage() {
             [](const std::string& a, const std::string& b) { return CompareText(a.c_str(), b.c_str()) < 0; });
   ChooseNamedImage(names);
   std::string path = std::string(folder) + "/" + names.front();
+  // Too large a file is refused before a byte of it is read.
+  if (std::unique_ptr<FileReader> reader = HHeapBlock::OpenForReading(path.c_str());
+      reader && reader->Size() > kMaxImageSize)
+    RaiseDamaged();
   HHeapBlock file;
   file.ReadFile(path.c_str());
   image.Assign(file.data, static_cast<uint32_t>(file.size));

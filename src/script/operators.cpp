@@ -71,15 +71,23 @@ int NumLt(HSystem&, HThread&, HValue& l, HValue& r) { return AsFloat(l) < AsFloa
 int IntGt(HSystem&, HThread&, HValue& l, HValue& r) { return l.i > r.i; }
 int IntLt(HSystem&, HThread&, HValue& l, HValue& r) { return l.i < r.i; }
 
+// Equality is byte-exact; "<" and ">" order text as the desktop's locale does (see
+// CompareScriptText), not by bytes.
 template <class Test>
-int StringCell(HSystem& s, HThread& t, HValue& l, HValue& r, Test test) {
-  int c = CompareText(Chars(s, l), Chars(s, r));
+int StringCell(HSystem& s, HThread& t, HValue& l, HValue& r, int (*compare)(const char*, const char*), Test test) {
+  int c = compare(Chars(s, l), Chars(s, r));
   ReleaseBoth(s, t, l, r);
   return test(c);
 }
-int StrEq(HSystem& s, HThread& t, HValue& l, HValue& r) { return StringCell(s, t, l, r, [](int c) { return c == 0; }); }
-int StrGt(HSystem& s, HThread& t, HValue& l, HValue& r) { return StringCell(s, t, l, r, [](int c) { return c > 0; }); }
-int StrLt(HSystem& s, HThread& t, HValue& l, HValue& r) { return StringCell(s, t, l, r, [](int c) { return c < 0; }); }
+int StrEq(HSystem& s, HThread& t, HValue& l, HValue& r) {
+  return StringCell(s, t, l, r, CompareText, [](int c) { return c == 0; });
+}
+int StrGt(HSystem& s, HThread& t, HValue& l, HValue& r) {
+  return StringCell(s, t, l, r, CompareScriptText, [](int c) { return c > 0; });
+}
+int StrLt(HSystem& s, HThread& t, HValue& l, HValue& r) {
+  return StringCell(s, t, l, r, CompareScriptText, [](int c) { return c < 0; });
+}
 
 // Rows: left type, columns: right type; False True Int Float String Text Array, not-a-type.
 constexpr Cell kEqualTable[8][8] = {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command.h"
+#include "output_limit.h"
 #include "pack_util.h"
 #include "res/heap.h"
 
@@ -12,11 +13,13 @@ namespace {
 
 const char kUsage[] =
     "usage: tpxtool hzc1 pack IN OUT [--prefix N]\n"
-    "       tpxtool hzc1 unpack IN OUT\n"
+    "       tpxtool hzc1 unpack IN OUT [--max-output SIZE]\n"
     "\n"
     "pack    compress IN into the hzc1 block OUT at level 9; with --prefix N the first N\n"
     "        bytes of IN are stored uncompressed in front of the zlib stream\n"
-    "unpack  inflate the hzc1 block IN into OUT (the prefix followed by the inflated bytes)\n";
+    "unpack  inflate the hzc1 block IN into OUT (the prefix followed by the inflated bytes);\n"
+    "        --max-output SIZE  refuse an output larger than SIZE bytes (suffix K, M or G;\n"
+    "        default 1G)\n";
 
 [[noreturn]] int Fail(const std::string& text) { throw ToolError{text}; }
 [[noreturn]] int Usage(const std::string& text) { throw UsageError{text}; }
@@ -54,13 +57,28 @@ int Pack(int argc, char** argv) {
 }
 
 int Unpack(int argc, char** argv) {
-  if (argc != 2) return Usage("needs IN and OUT");
+  int64_t limit = kDefaultMaxOutput;
+  const char* paths[2];
+  int pathCount = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--max-output")) {
+      if (i + 1 >= argc || !ParseByteCount(argv[++i], limit)) return Usage("--max-output needs a size (bytes, or with K, M or G)");
+    } else if (pathCount < 2 && argv[i][0] != '-') {
+      paths[pathCount++] = argv[i];
+    } else {
+      return Usage(std::string("unexpected argument '") + argv[i] + "'");
+    }
+  }
+  if (pathCount != 2) return Usage("needs IN and OUT");
   HHeapBlock raw, unpacked;
-  raw.ReadFile(argv[0]);
+  raw.ReadFile(paths[0]);
   // The engine uses any other block as plain data; here that is almost surely a mistake.
-  if (!IsHzc1Block(raw.data, raw.size)) return Fail(std::string(argv[0]) + " is not an hzc1 block");
+  if (!IsHzc1Block(raw.data, raw.size)) return Fail(std::string(paths[0]) + " is not an hzc1 block");
+  // Refused from the header, before a byte of it is allocated.
+  const int64_t size = UnpackedSize(raw.data, raw.size);
+  if (size > limit) return Fail(OutputTooLarge(paths[1], size, limit));
   unpacked.Unpack(raw);
-  unpacked.WriteFile(argv[1]);
+  unpacked.WriteFile(paths[1]);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // tpxtool image encode|decode: PNG pictures to visual data and back.
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "command.h"
+#include "gfx/graph.h"
 #include "image_codec.h"
 #include "pack_util.h"
+#include "output_limit.h"
+#include "platform/file.h"
 #include "res/exception.h"
 #include "res/heap.h"
 
@@ -18,7 +22,7 @@ const char kUsage[] =
     "usage: tpxtool image encode IN.png [IN2.png ...] OUT --kind rgb|rgba|parts|mask\n"
     "                            [--frames N] [--strip vertical|horizontal]\n"
     "                            [--offset X,Y] [--origin X,Y]\n"
-    "       tpxtool image decode IN OUT.png\n"
+    "       tpxtool image decode IN OUT.png [--max-output SIZE]\n"
     "\n"
     "encode: rgb  an opaque picture (3 bytes a pixel)\n"
     "        rgba a picture with alpha, stored premultiplied\n"
@@ -28,7 +32,8 @@ const char kUsage[] =
     "        --offset: where the picture lies on its canvas (rgb, rgba) or the frames'\n"
     "             destination in their target (parts); --origin: the pivot (rgb, rgba)\n"
     "decode: writes the picture (parts as a vertical strip, masks as grey) and prints the\n"
-    "        header; a compressed (hzc1) input is unpacked first\n";
+    "        header; a compressed (hzc1) input is unpacked first; --max-output SIZE\n"
+    "        refuses data or pictures larger than SIZE bytes (suffix K, M or G; default 1G)\n";
 
 bool ParsePair(const char* text, int& a, int& b) {
   char* end = nullptr;
@@ -85,30 +90,55 @@ int Encode(int argc, char** argv) {
   files.pop_back();
   std::vector<PngImage> pictures(files.size());
   std::string error;
-  for (size_t i = 0; i < files.size(); ++i)
+  for (size_t i = 0; i < files.size(); ++i) {
+    // A FIFO or a device would block the PNG reader, which opens the file the plain way.
+    if (!FileExistsForReading(files[i].c_str())) return Fail(files[i] + ": not a regular file that can be read");
     if (!ReadPng(files[i].c_str(), pictures[i], error)) return Fail(error);
+  }
   std::vector<uint8_t> data;
   if (!EncodeVisual(pictures, o, data, error)) return Fail(error);
-  FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
-    if (f) std::fclose(f);
+  // The old picture stays whole until the new one is complete (a full disk, a kill).
+  errno = 0;
+  if (!WriteNativeFileAtomically(out.c_str(), data.data(), data.size()))
     return Fail(out + ": cannot be written" + (errno ? std::string(" (") + std::strerror(errno) + ")" : std::string()));
-  }
   return 0;
 }
 
+// The picture's pixels as decoded (4 bytes each; a parts strip holds every frame).
+int64_t PictureBytes(const std::vector<uint8_t>& data) {
+  if (!HVisualHeader::HasMagic(data.data(), int32_t(data.size()))) return 0;
+  const HVisualHeader h = HVisualHeader::Read(data.data());
+  const int64_t frames = h.kind == 2 ? std::max<int64_t>(h.frames, 1) : 1;
+  return std::max<int64_t>(h.width, 0) * std::max<int64_t>(h.height, 0) * frames * 4;
+}
+
 int Decode(int argc, char** argv) {
-  if (argc != 2) return Usage("needs IN and OUT.png");
+  int64_t limit = kDefaultMaxOutput;
+  std::vector<const char*> paths;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--max-output")) {
+      if (i + 1 >= argc || !ParseByteCount(argv[++i], limit)) return Usage("--max-output needs a size (bytes, or with K, M or G)");
+    } else {
+      paths.push_back(argv[i]);
+    }
+  }
+  if (paths.size() != 2) return Usage("needs IN and OUT.png");
+  argv = const_cast<char**>(paths.data());
   std::vector<uint8_t> data;
   try {
-    HHeapBlock block;
-    block.ReadPacked(argv[0]);
+    HHeapBlock raw, block;
+    raw.ReadFile(argv[0]);
+    const int64_t unpacked = UnpackedSize(raw.data, raw.size);
+    if (unpacked > limit) return Fail(OutputTooLarge(std::string(argv[0]) + " unpacked", unpacked, limit));
+    block.Unpack(raw);
     data.assign(block.data, block.data + block.size);
   } catch (HException* e) {
     const std::string m = EnglishEngineMessage(*e);
     delete e;
     return Fail(m);
   }
+  if (const int64_t pixels = PictureBytes(data); pixels > limit)
+    return Fail(OutputTooLarge(std::string(argv[1]) + " (its pixels)", pixels, limit));
   PngImage picture;
   bool alpha = false;
   std::string info, error;
