@@ -168,7 +168,7 @@ TEST(OutputLimits, UnpackAndDecodeRefuseGigabytesFromSmallFiles) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(fs::file_size(s.path / "small.bin"), (5u << 20) + 3);
   o = RunToEnd({kTool, "hzc1", "unpack", (s.path / "small.hzc").string(), (s.path / "x.bin"), "--max-output", "lots"}, s.path);
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2) << "a wrong command line";
   EXPECT_NE(o.err.find("--max-output needs a size"), std::string::npos) << o.err;
 }
 

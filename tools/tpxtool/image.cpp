@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "command.h"
 #include "gfx/graph.h"
 #include "image_codec.h"
@@ -92,7 +94,9 @@ int Encode(int argc, char** argv) {
   std::string error;
   for (size_t i = 0; i < files.size(); ++i) {
     // A FIFO or a device would block the PNG reader, which opens the file the plain way.
-    if (!FileExistsForReading(files[i].c_str())) return Fail(files[i] + ": not a regular file that can be read");
+    struct stat st;
+    if (stat(files[i].c_str(), &st) != 0) return Fail(files[i] + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Fail(files[i] + ": not a regular file");
     if (!ReadPng(files[i].c_str(), pictures[i], error)) return Fail(error);
   }
   std::vector<uint8_t> data;
