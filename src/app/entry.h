@@ -10,6 +10,8 @@ struct Dialogs;
 struct SingleInstance;
 struct VirtualClock;
 struct Window;
+struct AudioDevice;
+struct MediaReaderFactory;
 
 struct HPlatform {
   Dialogs* dialogs = nullptr;          // required
@@ -17,6 +19,8 @@ struct HPlatform {
   VirtualClock* virtualClock = nullptr;  // set when `clock` is the virtual clock of a --step run
   Window* window = nullptr;
   SingleInstance* singleInstance = nullptr;
+  AudioDevice* audio = nullptr;          // null: the game runs silent
+  MediaReaderFactory* media = nullptr;   // null: compressed audio is not played
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends
