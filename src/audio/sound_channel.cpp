@@ -112,7 +112,7 @@ void HSoundChannel::SetPan(int32_t value) {
 void HSoundChannel::ApplyVolume() {
   if (!buffer || !device) return;
   int c = volumeClass >= 0 && volumeClass < kVolumeClassCount ? volumeClass : 0;
-  buffer->SetVolume(VolumeLaw(volume, device->classVolume[c], fadeLevel));
+  buffer->SetVolume(VolumeLaw(volume, device->ClassLevel(c), fadeLevel));
 }
 
 void HSoundChannel::ApplyPan() {

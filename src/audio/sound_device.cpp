@@ -48,9 +48,22 @@ void HSoundDevice::RefreshVolumes() {
   for (int s = 0; s < kSavedStreamCount; ++s) streams[s].channel.ApplyVolume();
 }
 
+int32_t HSoundDevice::ClassLevel(int c) {
+  classVolume[c] = system.GetSystemVariable(kVolumeClassSlot + c);
+  return classVolume[c];
+}
+
 void HSoundDevice::TickSound(int32_t elapsed) {
   tickStep = elapsed;
   if (!directSound) return;
+  // The player's levels are the configuration slots, live: a changed slot is heard from the
+  // next tick on, whoever changed it (the settings dialog, ConfigSet, the script).
+  for (int c = 0; c < kVolumeClassCount; ++c) {
+    if (classVolume[c] != system.GetSystemVariable(kVolumeClassSlot + c)) {
+      RefreshVolumes();
+      break;
+    }
+  }
   for (HSoundChannel& c : channels) {
     if (c.fading && c.AdvanceFade(elapsed) && c.loadState == 2) c.EndPlay();
   }

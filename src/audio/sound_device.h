@@ -83,6 +83,8 @@ struct HSoundDevice {
   // classVolume = configuration slots 9-13; the volume of every channel and of streams 0-3
   // is applied again. Called after the sound settings change.
   void RefreshVolumes();
+  // The level of class c, read live from its configuration slot (and kept in classVolume).
+  int32_t ClassLevel(int c);
   // The tick: fades advance by the tick's true step (before the script threads run).
   void TickSound(int32_t elapsed);
   // The true time step of the tick now running (recorded by TickSound): what the game-clock
