@@ -44,7 +44,6 @@ class AudioOut : public testing::Test {
     if (stdoutText) *stdoutText = ReadFile((dir_ / "stdout.txt").string());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  static size_t Ms(double ms) { return static_cast<size_t>(ms * 44.1); }
 
   fs::path dir_;
 };

@@ -75,6 +75,9 @@ inline std::vector<uint8_t> Tone(const WaveFormat& f, double hz, uint32_t frames
   return v;
 }
 
+// Milliseconds of output as frames.
+inline size_t Ms(double ms) { return static_cast<size_t>(ms * 44.1); }
+
 // Interleaved stereo 16-bit output.
 struct Output {
   std::vector<int16_t> s;

@@ -59,6 +59,7 @@ class FfmpegMediaReader : public MediaReader {
   void DeliverTime(uint64_t time) override {
     std::lock_guard lock(mutex_);
     deliverTime_ = time;
+    timeReported_ = false;
     cv_.notify_all();
   }
 
@@ -79,7 +80,7 @@ class FfmpegMediaReader : public MediaReader {
       Request r;
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !requests_.empty() || (running_ && CanDeliver()); });
+        cv_.wait(lock, [&] { return !requests_.empty() || (running_ && (CanDeliver() || !timeReported_)); });
         if (requests_.empty()) {
           lock.unlock();
           Step();
@@ -268,6 +269,7 @@ class FfmpegMediaReader : public MediaReader {
       {
         std::lock_guard lock(mutex_);
         reached = deliverTime_;
+        timeReported_ = true;  // once for each time given
       }
       if (callback_) callback_->OnTime(reached);
       return;  // the loop waits until the clock moves on or a request comes
@@ -318,6 +320,7 @@ class FfmpegMediaReader : public MediaReader {
   bool running_ = false;
   bool userClock_ = false;
   uint64_t deliverTime_ = 0;
+  bool timeReported_ = false;  // OnTime has been called for deliverTime_
   uint64_t pendingTime_ = 0;  // the time of the first PCM frame waiting in pcm_
   uint64_t framesOut_ = 0;
   std::vector<uint8_t> pcm_;  // decoded, not yet delivered (worker thread)
