@@ -33,12 +33,13 @@ class AudioOut : public testing::Test {
     WriteFile((dir_ / "game" / "se" / name).string(), bytes);
   }
   // Compiles `script` and runs it for `ticks` ticks of 10 ms; the output in `out`.
-  int Play(const std::string& script, int ticks, Output* out, std::string* stdoutText = nullptr) {
+  int Play(const std::string& script, int ticks, Output* out, std::string* stdoutText = nullptr,
+           const std::string& extra = "") {
     std::ofstream((dir_ / "game.tps").string()) << "system_variables 17;\nsystem VOICE = 9;\nsystem MUSIC = 10;\n"
                                                    "system SE = 11;\n" << script;
     std::string cmd = "cd '" + dir_.string() + "' && '" + kTool + "' script compile game.tps -o game/game.bch && '" +
                       kEngine + "' --headless --step 10 --ticks " + std::to_string(ticks) +
-                      " --audio-out out.wav game >stdout.txt 2>stderr.txt";
+                      " --audio-out out.wav " + extra + " game >stdout.txt 2>stderr.txt";
     int status = std::system(cmd.c_str());
     if (out) *out = ReadWave((dir_ / "out.wav").string());
     if (stdoutText) *stdoutText = ReadFile((dir_ / "stdout.txt").string());
@@ -175,6 +176,44 @@ TEST_F(AudioOut, TheFileHoldsTheTicksStepsAndASoundIsHeardFromItsTick) {
   EXPECT_EQ(o.L(3 * 441), 10000);
   EXPECT_EQ(o.R(4 * 441 - 1), 10000);
   EXPECT_EQ(o.L(4 * 441), 0);
+}
+
+// The Audio functions on a WMA file made by ffmpeg: load, play once, the state while playing
+// and after; a voice loaded while Ctrl is held is only named and plays only when asked to load.
+TEST_F(AudioOut, AudioFunctionsPlayCompressedMusicAndSkipVoicesUnderCtrl) {
+  fs::create_directories(dir_ / "game" / "bgm");
+  std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                    "'sine=frequency=441:sample_rate=44100:duration=2' -ac 2 -c:a wmav2 '" +
+                    (dir_ / "game" / "bgm" / "two.wma").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::copy_file(dir_ / "game" / "bgm" / "two.wma", dir_ / "game" / "bgm" / "voice.wma");
+  std::ofstream((dir_ / "input.txt").string()) << "300 keydown ctrl\n";
+  Output o;
+  std::string text;
+  ASSERT_EQ(Play(R"(
+function main() {
+  MUSIC = 100; VOICE = 100;
+  AudioType(1, 1);
+  Debmess("load", AudioLoad(1, "bgm/two.wma"));
+  AudioPlay(1, false);
+  Debmess("state", AudioState(1));
+  ThreadWait(2500);
+  Debmess("after", AudioState(1));
+  Debmess("slot 7", AudioState(7));
+  Debmess("missing", AudioLoad(2, "bgm/none.wma"));
+  ThreadWait(500);
+  Debmess("voice under ctrl", AudioLoad(0, "bgm/voice.wma"));
+  AudioPlay(0, false);
+  Debmess("skipped", AudioState(0));
+  AudioPlay(0, true);
+  Debmess("asked to load", AudioState(0));
+  ThreadExit(false);
+})", 400, &o, &text, "--input input.txt"), 0);
+  EXPECT_EQ(text, "[info] load\\ntrue\n[info] state\\ntrue\n[info] after\\nfalse\n[info] slot 7\\nfalse\n"
+                  "[info] missing\\nfalse\n[info] voice under ctrl\\nfalse\n[info] skipped\\nfalse\n"
+                  "[info] asked to load\\ntrue\n");
+  EXPECT_NEAR(o.Hz(Ms(50), Ms(1900)), 441, 1);
+  EXPECT_LT(o.Db(Ms(2200), Ms(2900), 0), -100);
 }
 
 }  // namespace
