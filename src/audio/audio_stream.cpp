@@ -174,6 +174,10 @@ void HAudioStream::PlayStream(bool loop, bool load) {
   }
   channel.looping = loop ? 1 : 0;
   ringLooping = channel.looping;
+  // Pan and volume are set here, on the main thread, rather than when the ring starts on the
+  // reader's thread: they read the channel and the player's levels, which belong to the main
+  // thread; the buffer keeps them until the ring starts, and later changes reach it directly.
+  channel.ApplyPan();
   channel.ApplyVolume();
   ZeroRingFrom(0);
   writePos = 0;
@@ -336,8 +340,6 @@ void HAudioStream::OnSample(const uint8_t* data, uint32_t bytes) {
   if (w >= ringSize) w -= ringSize;
   writePos = w;
   if (!bufferStarted.load() && w >= 4 * bytesPerSecond) {
-    channel.ApplyPan();
-    channel.ApplyVolume();
     channel.buffer->SetCurrentPosition(0);
     channel.buffer->Play(true);
     bufferStarted = 1;

@@ -40,13 +40,14 @@ class HStatusEvent {
 
 // Decodes a whole file into `pcm`.
 struct HAudioDecoder : MediaReaderCallback {
-  std::unique_ptr<MediaReader> reader;
   WaveFormat format;
   std::vector<uint8_t> pcm;  // keeps its memory between loads
   HStatusEvent event;
   std::atomic<int32_t> decodedBytes{0};
   std::atomic<uint8_t> failed{0};
   uint64_t deliverTime = 0;
+  // Last, so it goes first: its thread is joined before anything it signals is destroyed.
+  std::unique_ptr<MediaReader> reader;
 
   // Decodes the `size` bytes at `data`; false when the reader reports an error.
   bool Decode(const uint8_t* data, size_t size);
@@ -59,7 +60,6 @@ struct HAudioDecoder : MediaReaderCallback {
 struct HAudioStream : MediaReaderCallback {
   HSoundChannel channel;
   HAudioDecoder decoder;
-  std::unique_ptr<MediaReader> reader;
   std::vector<uint8_t> memoryStream;
   std::atomic<int32_t> streamStatus{0};   // 0 idle, 1 started, 2 end of data handled
   std::atomic<int32_t> stopRequested{0};
@@ -77,6 +77,8 @@ struct HAudioStream : MediaReaderCallback {
   std::mutex wakeMutex;
   std::condition_variable wake;  // cuts a callback's polling sleep short
   bool readerReady = false;      // constructed: both readers exist
+  // Last, so it goes first: its thread is joined before the state its callbacks use.
+  std::unique_ptr<MediaReader> reader;
 
   // Creates both readers; raises HException with the decoder's or the stream's message when
   // the platform cannot make them.

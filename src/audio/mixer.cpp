@@ -119,35 +119,52 @@ class HMixerBuffer : public SoundBuffer {
     constexpr int kCh = kStereo ? 2 : 1;
     const uint64_t end = static_cast<uint64_t>(frames_) << 32;
     const float gl = gainL_, gr = gainR_;
-    uint64_t pos = position_;
     const uint64_t step = step_;
     constexpr float kFrac = 1.0f / 4294967296.0f;
-    for (uint32_t i = 0; i < frames; ++i) {
+    uint64_t pos = position_;
+    uint32_t i = 0;
+    while (i < frames) {
       if (pos >= end) {
         if (!looping_) {
           playing_ = false;
           pos = 0;
           break;
         }
-        pos -= end;
+        pos %= end;
       }
-      uint32_t idx = static_cast<uint32_t>(pos >> 32);
-      uint32_t next = idx + 1;
-      if (next >= frames_) next = looping_ ? 0 : idx;
-      float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFrac;
-      const T* a = src + static_cast<size_t>(idx) * kCh;
-      const T* b = src + static_cast<size_t>(next) * kCh;
-      float l = Sample(a), r;
-      if (t != 0.0f) l += (Sample(b) - l) * t;
-      if constexpr (kStereo) {
-        r = Sample(a + 1);
-        if (t != 0.0f) r += (Sample(b + 1) - r) * t;
+      // The frames until the end of the data: a run with no end test inside.
+      uint64_t left = (end - pos + step - 1) / step;
+      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, frames - i));
+      float* a = acc + 2 * static_cast<size_t>(i);
+      if (step == (1ull << 32) && static_cast<uint32_t>(pos) == 0) {
+        // At the output rate: a straight copy, sample-exact.
+        const T* p = src + static_cast<size_t>(pos >> 32) * kCh;
+        for (uint32_t k = 0; k < n; ++k, p += kCh) {
+          float l = Sample(p);
+          a[2 * k] += l * gl;
+          a[2 * k + 1] += (kStereo ? Sample(p + 1) : l) * gr;
+        }
+        pos += static_cast<uint64_t>(n) << 32;
       } else {
-        r = l;
+        const uint32_t wrap = looping_ ? 0 : frames_ - 1;
+        for (uint32_t k = 0; k < n; ++k, pos += step) {
+          uint32_t idx = static_cast<uint32_t>(pos >> 32);
+          uint32_t next = idx + 1 < frames_ ? idx + 1 : wrap;
+          float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFrac;
+          const T* p0 = src + static_cast<size_t>(idx) * kCh;
+          const T* p1 = src + static_cast<size_t>(next) * kCh;
+          float l = Sample(p0);
+          l += (Sample(p1) - l) * t;
+          float r = l;
+          if constexpr (kStereo) {
+            r = Sample(p0 + 1);
+            r += (Sample(p1 + 1) - r) * t;
+          }
+          a[2 * k] += l * gl;
+          a[2 * k + 1] += r * gr;
+        }
       }
-      acc[2 * i] += l * gl;
-      acc[2 * i + 1] += r * gr;
-      pos += step;
+      i += n;
     }
     position_ = pos;
   }
