@@ -20,6 +20,7 @@ screen 800x600;
 system_variables 17;
 
 include "lib/math.tps";
+include "lib/audio.tps";
 
 const SCREEN_W = 800;
 
@@ -177,7 +178,9 @@ function glide() {
 // the panel is hidden, which brings it back); a right click hides or shows the panel.
 function react(event) {
   var code = event[0];
+  audioReact(code);
   if (code == IN_LBUTTON || code == IN_ENTER || code == IN_SPACE) {
+    audioClick();
     showPanel(true);
     enterScene((scene + 1) % SCENES);
   } else if (code == IN_RBUTTON) {
@@ -223,6 +226,7 @@ function main() {
   curHeroAlpha = heroAlpha[0];
   curHeroineAlpha = heroineAlpha[0];
   enterScene(0);
+  audioStart();
   ThreadStart(1, &star);
 
   // Thread 0 directs: it takes the queued clicks and keys and moves the characters.
