@@ -25,6 +25,7 @@ include "lib/settings.tps";
 include "lib/movie.tps";
 include "lib/text.tps";
 include "lib/motion.tps";
+include "lib/audio.tps";
 
 const SCREEN_W = 800;
 
@@ -184,7 +185,9 @@ function glide() {
 // the panel is hidden, which brings it back); a right click hides or shows the panel.
 function react(event) {
   var code = event[0];
+  audioReact(code);
   if (code == IN_LBUTTON || code == IN_ENTER || code == IN_SPACE) {
+    audioClick();
     showPanel(true);
     enterScene((scene + 1) % SCENES);
   } else if (code == IN_RBUTTON) {
@@ -236,6 +239,7 @@ function main() {
   curHeroineAlpha = heroineAlpha[0];
   messagesSetUp();
   enterScene(0);
+  audioStart();
   ThreadStart(1, &star);
   ThreadStart(2, &narrator);
 

@@ -22,6 +22,9 @@ HApplication::HApplication() {
   BindTextStylers(stylers, glyphSurface, system, input);
   // What the settings dialogs preview through.
   settingsHooks.applyFonts = [this] { ApplyFonts(stylers); };
+  settingsHooks.refreshVolumes = [this] { sound.RefreshVolumes(); };
+  settingsHooks.playSample = [this](const char* sample, int32_t volume) { sound.PlaySampleVoice(sample, volume, 0); };
+  system.motions.SetVoiceState(&voiceState);
   theApp = this;
 }
 
@@ -61,6 +64,7 @@ bool HApplication::Init() {
   // the sound device (audio).
   CreateBackBuffer(*this);
   mainWindow.CreateMainWindow();
+  sound.StartDevice();
   return true;
 }
 
@@ -69,6 +73,7 @@ bool HApplication::Init() {
 bool HApplication::AfterTick() {
   ++ticksRun;
   WriteShots(*this);
+  sound.AdvanceOutput(sound.tickStep);  // a game-clock (headless) device mixes the tick's step
   if (virtualClock && options.step >= 0) virtualClock->Advance(static_cast<uint32_t>(options.step));
   if (options.ticks >= 0 && ticksRun >= options.ticks) return false;
   return true;
@@ -129,8 +134,10 @@ void HApplication::StepMovie() {
 }
 
 void HApplication::ReleasePlatform() {
+  // The movie first: its sound plays on the sound device. The text surface is released here
+  // by the text stylers.
   movie.StopMovie();
-  // The sound device and the text surface are released here by their subsystems.
+  sound.ReleaseDevice();
   if (window) {
     window->Close();
     window = nullptr;

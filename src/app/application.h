@@ -19,6 +19,7 @@
 #include "app/movie.h"
 #include "app/window_shell.h"
 #include "app/options.h"
+#include "audio/sound_device.h"
 #include "gfx/graph.h"
 #include "res/hstring.h"
 #include "res/pack.h"
@@ -61,6 +62,13 @@ struct HApplication {
   HGraph backBuffer;
   HPackManager packs;
   HMovie movie;
+  HSoundDevice sound{packs, system};  // the mixer, 32 channels, 5 audio streams
+  // What lip animations ask: whether the voice on audio stream slot 0-3 is still playing.
+  struct VoiceState : HVoiceState {
+    const HSoundDevice& sound;
+    explicit VoiceState(const HSoundDevice& s) : sound(s) {}
+    bool IsSlotPlaying(int slot) const override { return sound.IsStreamPlaying(slot); }
+  } voiceState{sound};
 
   HString folder;       // the game folder, "/" separators, no trailing separator
   HString gameTitle;    // cp932, from the script image

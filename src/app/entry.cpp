@@ -20,6 +20,8 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->singleInstance = platform.singleInstance;
     theApp->movie.player = platform.moviePlayer;
     theApp->glyphRasterizer = platform.glyphRasterizer;
+    theApp->sound.audioDevice = platform.audio;
+    theApp->sound.media = platform.media;
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
     // The caption is the game title, empty until the script image has set it.

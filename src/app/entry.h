@@ -12,6 +12,8 @@ struct SingleInstance;
 struct VirtualClock;
 struct Window;
 struct MoviePlayer;
+struct AudioDevice;
+struct MediaReaderFactory;
 
 struct HPlatform {
   Dialogs* dialogs = nullptr;          // required
@@ -21,6 +23,8 @@ struct HPlatform {
   SingleInstance* singleInstance = nullptr;
   MoviePlayer* moviePlayer = nullptr;  // movies play only with one
   GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces
+  AudioDevice* audio = nullptr;          // null: the game runs silent
+  MediaReaderFactory* media = nullptr;   // null: compressed audio is not played
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "res/memory.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/movie_player.h"
@@ -23,6 +24,11 @@
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
+#if TPX_WITH_SDL
+#include "platform/sdl/sdl_audio.h"
+#endif
+#if TPX_WITH_FFMPEG
+#include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
 
 namespace {
@@ -145,6 +151,17 @@ int main(int argc, char** argv) {
 #endif
   (void)movieSink;
   platform.moviePlayer = moviePlayer.get();
+  // The sound device: the mixer on the game clock (and --audio-out) headless, else SDL audio.
+  HeadlessAudio headlessAudio(options.audioOut);
+  if (options.headless) platform.audio = &headlessAudio;
+#if TPX_WITH_SDL
+  SdlAudio sdlAudio;
+  if (!options.headless) platform.audio = &sdlAudio;
+#endif
+#if TPX_WITH_FFMPEG
+  FfmpegMediaReaderFactory ffmpegMedia;
+  platform.media = &ffmpegMedia;
+#endif
   if (options.step >= 0) {
     platform.clock = &virtualClock;
     platform.virtualClock = &virtualClock;
