@@ -58,6 +58,7 @@ bool HApplication::Init() {
   // the sound device (audio).
   CreateBackBuffer(*this);
   mainWindow.CreateMainWindow();
+  sound.StartDevice();
   return true;
 }
 
@@ -66,6 +67,7 @@ bool HApplication::Init() {
 bool HApplication::AfterTick() {
   ++ticksRun;
   WriteShots(*this);
+  sound.AdvanceOutput(sound.tickStep);  // a game-clock (headless) device mixes the tick's step
   if (virtualClock && options.step >= 0) virtualClock->Advance(static_cast<uint32_t>(options.step));
   if (options.ticks >= 0 && ticksRun >= options.ticks) return false;
   return true;
@@ -119,6 +121,8 @@ void HApplication::LoadInputReplay() {
 void HApplication::StepMovie() {
   if (movie.virtualTime && movie.player) {
     movie.player->Advance(options.step);
+    // The game-clock sound device mixes the movie's step too, so its sound is heard.
+    sound.AdvanceOutput(options.step);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -126,8 +130,10 @@ void HApplication::StepMovie() {
 }
 
 void HApplication::ReleasePlatform() {
+  // The movie first: its sound plays on the sound device. The text surface is released here
+  // by the text stylers.
   movie.StopMovie();
-  // The sound device and the text surface are released here by their subsystems.
+  sound.ReleaseDevice();
   if (window) {
     window->Close();
     window = nullptr;

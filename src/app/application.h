@@ -17,6 +17,7 @@
 #include "app/movie.h"
 #include "app/window_shell.h"
 #include "app/options.h"
+#include "audio/sound_device.h"
 #include "gfx/graph.h"
 #include "res/hstring.h"
 #include "res/pack.h"
@@ -55,6 +56,7 @@ struct HApplication {
   HGraph backBuffer;
   HPackManager packs;
   HMovie movie;
+  HSoundDevice sound{packs, system};  // the mixer, 32 channels, 5 audio streams
 
   HString folder;       // the game folder, "/" separators, no trailing separator
   HString gameTitle;    // cp932, from the script image

@@ -12,12 +12,19 @@
 #include "app/entry.h"
 #include "app/options.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/movie_player.h"
 #include "platform/single_instance.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
+#endif
+#if TPX_WITH_SDL
+#include "platform/sdl/sdl_audio.h"
+#endif
+#if TPX_WITH_FFMPEG
+#include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
 
 namespace {
@@ -111,6 +118,17 @@ int main(int argc, char** argv) {
 #endif
   (void)movieSink;
   platform.moviePlayer = moviePlayer.get();
+  // The sound device: the mixer on the game clock (and --audio-out) headless, else SDL audio.
+  HeadlessAudio headlessAudio(options.audioOut);
+  if (options.headless) platform.audio = &headlessAudio;
+#if TPX_WITH_SDL
+  SdlAudio sdlAudio;
+  if (!options.headless) platform.audio = &sdlAudio;
+#endif
+#if TPX_WITH_FFMPEG
+  FfmpegMediaReaderFactory ffmpegMedia;
+  platform.media = &ffmpegMedia;
+#endif
   if (options.step >= 0) {
     platform.clock = &virtualClock;
     platform.virtualClock = &virtualClock;

@@ -6,10 +6,8 @@
 #include "script/system.h"
 
 // ---- Tick and start-up hooks ----
-// Sound fades (the sound device), motions (the motion code), save and load requests and the
-// system save file (the save system), the transition's state and layers (the transition
-// code).
-void HSystem::AdvanceSound(int) {}
+// Motions (the motion code), save and load requests and the system save file (the save
+// system), the transition's state and layers (the transition code).
 void HSystem::AdvanceMotions(int) {}
 void HSystem::HandleSaveRequest() { saveRequest = 0; }
 void HSystem::HandleLoadRequest() { loadRequest = 0; }
@@ -82,23 +80,6 @@ void HSystem::TextSkip(HValue*) {}
 void HSystem::TextSpace(HValue*) {}
 void HSystem::TextSpeed(HValue*) {}
 void HSystem::TextTest(HValue*) {}
-
-// ---- Sound (6): pending the sound device (src/audio) ----
-void HSystem::SoundLoad(HValue*) {}
-void HSystem::SoundPan(HValue*) {}
-void HSystem::SoundPlay(HValue*) {}
-void HSystem::SoundStop(HValue*) {}
-void HSystem::SoundType(HValue*) {}
-void HSystem::SoundVol(HValue*) {}
-
-// ---- Streamed audio (7): pending the streamed audio (src/audio) ----
-void HSystem::AudioLoad(HValue*) {}
-void HSystem::AudioPlay(HValue*) {}
-void HSystem::AudioSilentOn(HValue*) {}
-void HSystem::AudioState(HValue*) {}
-void HSystem::AudioStop(HValue*) {}
-void HSystem::AudioType(HValue*) {}
-void HSystem::AudioVol(HValue*) {}
 
 // ---- Saving and loading (11): pending the save system (src/save) ----
 void HSystem::LoadFile(HValue*) {}
