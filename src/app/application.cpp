@@ -127,6 +127,8 @@ void HApplication::LoadInputReplay() {
 void HApplication::StepMovie() {
   if (movie.virtualTime && movie.player) {
     movie.player->Advance(options.step);
+    // The game-clock sound device mixes the movie's step too, so its sound is heard.
+    sound.AdvanceOutput(options.step);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

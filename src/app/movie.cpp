@@ -10,7 +10,7 @@
 #include "platform/movie_player.h"
 
 // The sound output a movie plays its sound on (at full volume, whatever the volume settings).
-SoundOutput* HMovie::SoundOutputForMovies() { return nullptr; }
+SoundOutput* HMovie::SoundOutputForMovies() { return theApp->sound.Output(); }
 
 void HMovie::StartMovie(const char* name, int32_t flags) {
   HApplication& app = *theApp;

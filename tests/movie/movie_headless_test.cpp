@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +20,7 @@ namespace {
 struct RunResult {
   int status = -1;
   std::string out, err;
+  std::vector<int16_t> wave;  // the --audio-out samples, left and right interleaved
 };
 
 // A game that plays `name` and then says "after" in an information box and ends.
@@ -34,7 +37,7 @@ RunResult PlayHeadless(const std::string& name, const std::string& extra = "") {
   RunResult r;
   if (std::system((tools + " script compile " + dir + "/game.tps -o " + dir + "/game.bch").c_str()) != 0) return r;
   const std::string cmd = "timeout 120 " + std::string(TPX_BINARY_DIR) + "/src/app/tpx --headless --step 16 --ticks 20 " +
-                          extra + " " + dir + " > " + dir + "/out.txt 2> " + dir + "/err.txt";
+                          "--audio-out " + dir + "/out.wav " + extra + " " + dir + " > " + dir + "/out.txt 2> " + dir + "/err.txt";
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   auto slurp = [](const std::string& p) {
@@ -43,6 +46,11 @@ RunResult PlayHeadless(const std::string& name, const std::string& extra = "") {
   };
   r.out = slurp(dir + "/out.txt");
   r.err = slurp(dir + "/err.txt");
+  const std::string wave = slurp(dir + "/out.wav");
+  if (wave.size() > 44) {
+    r.wave.resize((wave.size() - 44) / 2);
+    std::memcpy(r.wave.data(), wave.data() + 44, r.wave.size() * 2);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return r;
@@ -56,6 +64,31 @@ TEST(MovieHeadless, EveryFormatPlaysAndTheScriptGoesOn) {
     EXPECT_EQ(r.out, "[info] after\\n1\n") << name;
     EXPECT_EQ(r.err, "") << name;
   }
+}
+
+// The loudest sample of the left channel between two times (milliseconds of output).
+int Peak(const std::vector<int16_t>& wave, int fromMs, int toMs) {
+  int peak = 0;
+  for (size_t i = size_t(fromMs) * 441 / 10 * 2; i < size_t(toMs) * 441 / 10 * 2 && i < wave.size(); i += 2)
+    peak = std::max(peak, std::abs(int(wave[i])));
+  return peak;
+}
+
+TEST(MovieHeadless, AMoviesSoundIsHeardThroughTheSoundOutputWhileItPlays) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  const RunResult r = PlayHeadless("op.wmv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Tick 1 (the first tick's step is 0), the movie's two seconds in steps of 16 ms, tick 2:
+  // the output holds all of them.
+  const size_t frames = r.wave.size() / 2;
+  EXPECT_GE(frames, size_t(2000 + 16) * 441 / 10);
+  EXPECT_LE(frames, size_t(2000 + 16 + 64) * 441 / 10);
+  // The tone of the movie (a sine of an eighth of full scale) from its start to its end.
+  EXPECT_GT(Peak(r.wave, 0, 100), 2000);
+  EXPECT_GT(Peak(r.wave, 100, 1900), 2000);
+  // A movie skipped at once is silent.
+  const RunResult skipped = PlayHeadless("none.wmv");
+  EXPECT_LT(Peak(skipped.wave, 0, 1000), 100);
 }
 
 TEST(MovieHeadless, UnplayableFilesAreReportedOnceAndMissingOnesSayNothing) {

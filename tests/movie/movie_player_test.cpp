@@ -4,11 +4,13 @@
 // and files that are not movies, or are cut short, are refused or end without harm.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "audio/mixer.h"
 #include "movie_fixtures.h"
 #include "platform/file.h"
 #include "platform/movie_player.h"
@@ -199,6 +201,49 @@ TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(sink.frames, shown) << "no picture after Stop";
   EXPECT_EQ(player->TakeEvent(nullptr), MoviePlayer::Event::None);
+}
+
+// A sound device pulling the mixer in real time, 10 ms at a time; keeps the loudest sample.
+struct PullingDevice {
+  HMixer& mixer;
+  std::atomic<bool> stop{false};
+  std::atomic<int> peak{0};
+  std::thread thread;
+  explicit PullingDevice(HMixer& m) : mixer(m), thread([this] { Pull(); }) {}
+  ~PullingDevice() {
+    stop = true;
+    thread.join();
+  }
+  void Pull() {
+    int16_t out[441 * 2];
+    while (!stop) {
+      mixer.Mix(out, 441);
+      for (int16_t s : out) peak = std::max<int>(peak, std::abs(int(s)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
+
+TEST(MoviePlayer, OnRealTimeTheSoundIsHeardAndItsPlayCursorIsTheClock) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  HMixer mixer;
+  PullingDevice device(mixer);
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("short.wmv"), kW, kH, &mixer, reason)) << reason;
+  EXPECT_EQ(mixer.BufferCount(), 1);
+  MoviePlayer::Event e = MoviePlayer::Event::None;
+  const auto start = std::chrono::steady_clock::now();
+  while (e == MoviePlayer::Event::None && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    e = player->TakeEvent(nullptr);
+  }
+  EXPECT_EQ(e, MoviePlayer::Event::Complete);
+  EXPECT_GT(device.peak.load(), 2000) << "the movie's tone reached the output";
+  EXPECT_GE(sink.frames, 10);
+  player->Stop();
+  EXPECT_EQ(mixer.BufferCount(), 0) << "the ring is released with the movie";
 }
 
 }  // namespace
