@@ -24,6 +24,7 @@
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
+#endif
 #if TPX_WITH_SDL
 #include "platform/sdl/sdl_audio.h"
 #endif
