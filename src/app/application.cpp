@@ -130,7 +130,11 @@ void HApplication::StepMovie() {
     // The game-clock sound device mixes the movie's step too, so its sound is heard.
     sound.AdvanceOutput(options.step);
   } else {
+    const auto before = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A sound device on the game clock (headless without --step) hears the movie in real time.
+    const auto waited = std::chrono::steady_clock::now() - before;
+    sound.AdvanceOutput(static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
   }
   movie.CollectMovieEvents();
 }

@@ -246,4 +246,20 @@ TEST(MoviePlayer, OnRealTimeTheSoundIsHeardAndItsPlayCursorIsTheClock) {
   EXPECT_EQ(mixer.BufferCount(), 0) << "the ring is released with the movie";
 }
 
+TEST(MoviePlayer, ASoundDeviceThatTakesNothingDoesNotHoldTheMovieForEver) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  HMixer mixer;  // nothing pulls it: its play cursors never move
+  auto player = CreateMoviePlayer(nullptr);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("short.wmv"), kW, kH, &mixer, reason)) << reason;
+  MoviePlayer::Event e = MoviePlayer::Event::None;
+  const auto start = std::chrono::steady_clock::now();
+  while (e == MoviePlayer::Event::None && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    e = player->TakeEvent(nullptr);
+  }
+  EXPECT_EQ(e, MoviePlayer::Event::Complete);
+  EXPECT_GT(player->FramesShown(), 0);
+}
+
 }  // namespace

@@ -50,6 +50,8 @@ constexpr size_t kHardQueue = 48;
 constexpr int64_t kLowSoundMs = 250;
 // A file whose pictures and sound end this much before its stated length was cut short.
 constexpr int64_t kCutShortMs = 500;
+// A play cursor that has not moved for this long while sound is waiting has stalled.
+constexpr int64_t kStallMs = 750;
 
 std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -358,6 +360,7 @@ class FfmpegMoviePlayer : public MoviePlayer {
   uint32_t lastCursor_ = 0;
   bool ringPlaying_ = false;
   bool soundFinished_ = false;
+  int64_t stallSinceMs_ = -1;
   // The clock once no sound drives it: where it stood and when.
   int64_t freeBaseMs_ = 0;
   int64_t freeSinceMs_ = -1;
@@ -384,6 +387,7 @@ bool FfmpegMoviePlayer::Start(std::unique_ptr<FileReader> file, int width, int h
   lastCursor_ = 0;
   ringPlaying_ = false;
   soundFinished_ = false;
+  stallSinceMs_ = -1;
   freeBaseMs_ = 0;
   freeSinceMs_ = -1;
   virtualNow_ = 0;
@@ -491,17 +495,21 @@ int64_t FfmpegMoviePlayer::Clock() {
   const int64_t now = NowMs();
   if (ring_ && ringPlaying_ && !soundFinished_) {
     const uint32_t cursor = ring_->GetCurrentPosition();
+    if (cursor != lastCursor_ || stallSinceMs_ < 0) stallSinceMs_ = now;
     played_ += (int64_t(cursor) - lastCursor_ + kRingBytes) % kRingBytes;
     lastCursor_ = cursor;
     const bool soundOver = session_->Ended() && session_->pendingSound.empty();
-    if (played_ < written_ || !soundOver) {
+    // A sound device that stopped taking sound (a suspended server, a device on a clock that
+    // does not move) must not hold the movie for ever: real time takes over.
+    const bool stalled = now - stallSinceMs_ > kStallMs && played_ < written_;
+    if (!stalled && (played_ < written_ || !soundOver)) {
       // An underrun (sound decoded late) holds the clock where the sound is.
       played_ = std::min(played_, written_);
       return played_ * 1000 / kOutBytesPerSecond;
     }
-    // The sound has ended: the clock runs on in real time from where it stood.
+    // The sound has ended (or stalled): the clock runs on in real time from where it stood.
     soundFinished_ = true;
-    freeBaseMs_ = written_ * 1000 / kOutBytesPerSecond;
+    freeBaseMs_ = std::min(played_, written_) * 1000 / kOutBytesPerSecond;
     freeSinceMs_ = now;
     ring_->Stop();
   }

@@ -2,9 +2,58 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/log.h"
+
+namespace {
+
+// The sound libraries under SDL (ALSA above all) print their own complaints on standard error
+// while SDL probes them, for instance when the machine has no sound card. While the device
+// opens, standard error goes to a scratch file; what they said is logged at info level and
+// the game says "no sound device" once, in its own words, when none opened.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    scratch_ = std::tmpfile();
+    if (scratch_) saved_ = dup(2);
+    if (saved_ >= 0 && dup2(fileno(scratch_), 2) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+    if (!scratch_) return;
+    std::string said;
+    char chunk[512];
+    std::rewind(scratch_);
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, scratch_)) > 0 && said.size() < 8192;) said.append(chunk, n);
+    std::fclose(scratch_);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    if (!said.empty()) Log(LogLevel::Info, "sound libraries: %s", said.c_str());
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  FILE* scratch_ = nullptr;
+  int saved_ = -1;
+};
+
+}  // namespace
 
 bool SdlAudio::Open(MixSource& source, std::string& error) {
   Close();
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
