@@ -1,6 +1,10 @@
 // The pools' slot bookkeeping, the sorted sparse array, and the pools' saved forms.
 #include "script/pool.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "res/exception.h"
 #include "res/heap.h"
 #include "res/messages.h"
@@ -16,9 +20,21 @@ constexpr int32_t kMaxSpareCapacity = 1024;
 
 }  // namespace
 
+// ---- storage ----
+
+HArrayEntry* AllocateArrayEntries(int32_t n) { return new HArrayEntry[static_cast<size_t>(n)]; }
+
+void FreeArrayEntries(HArrayEntry* entries) { delete[] entries; }
+
+char* AllocateTextStorage(size_t bytes) {
+  char* p = static_cast<char*>(std::malloc(bytes));
+  if (!p) RaiseOutOfMemory();
+  return p;
+}
+
 // ---- HArray ----
 
-HArrayEntry* HArray::Find(int32_t key) {
+HArrayEntry* HArray::Bisect(int32_t key, int32_t* insertAt) {
   int32_t lo = 0, hi = count - 1;
   lastMid = 0;
   while (hi >= lo) {
@@ -29,36 +45,62 @@ HArrayEntry* HArray::Find(int32_t key) {
     if (k < key) lo = mid + 1;
     else hi = mid - 1;
   }
+  // Every entry below lo has a smaller key, every one from lo on a larger one.
+  if (insertAt) *insertAt = lo;
   return nullptr;
 }
 
 HArrayEntry* HArray::FindOrInsert(int32_t key) {
-  if (HArrayEntry* e = Find(key)) return e;
-  // The ordered position: after every entry with a smaller key.
-  int32_t lo = 0, hi = count;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (data[mid].key < key) lo = mid + 1;
-    else hi = mid;
+  if (count == 0) {
+    lastMid = 0;  // the bisection of an empty array examines nothing
+    return InsertAt(0, key);
   }
+  // A key above all others (arrays filled in order): the bisection would walk up to the last
+  // entry and stop there.
+  if (data[count - 1].key < key) {
+    lastMid = count - 1;
+    return InsertAt(count, key);
+  }
+  if (HArrayEntry* e = FindInRun(key)) return e;
+  int32_t position = 0;
+  if (HArrayEntry* e = Bisect(key, &position)) return e;
+  return InsertAt(position, key);
+}
+
+HArrayEntry* HArray::InsertAt(int32_t position, int32_t key) {
   Resize(count + 1);
-  for (int32_t i = count; i > lo; --i) data[i] = data[i - 1];
-  data[lo].value = HValue();
-  data[lo].key = key;
+  const int32_t moved = count - position;
+  if (moved > 0) {
+    std::memmove(static_cast<void*>(data + position + 1), data + position, sizeof(HArrayEntry) * static_cast<size_t>(moved));
+    gArrayGrowthCounts.entriesMoved += moved;
+  }
+  data[position].value = HValue();
+  data[position].key = key;
   ++count;
-  return &data[lo];
+  return &data[position];
 }
 
 void HArray::Resize(int32_t n) {
   if (n == 0) {
-    delete[] data;
+    FreeArrayEntries(data);
     data = nullptr;
-    capacity = count = 0;
+    capacity = count = allocated = 0;
   } else if (n > capacity) {
-    HArrayEntry* fresh = new HArrayEntry[n];
-    for (int32_t i = 0; i < count; ++i) fresh[i] = data[i];
-    delete[] data;
-    data = fresh;
+    if (n > allocated) {
+      // Half as much again, and at least 8: a run of one-key growths reallocates O(log n)
+      // times and copies every entry a bounded number of times.
+      int64_t grown = static_cast<int64_t>(allocated) + allocated / 2;
+      if (grown < 8) grown = 8;
+      if (grown < n) grown = n;
+      if (grown > INT32_MAX) grown = INT32_MAX;
+      HArrayEntry* fresh = AllocateArrayEntries(static_cast<int32_t>(grown));
+      if (count > 0) std::memcpy(static_cast<void*>(fresh), data, sizeof(HArrayEntry) * static_cast<size_t>(count));
+      FreeArrayEntries(data);
+      data = fresh;
+      allocated = static_cast<int32_t>(grown);
+      ++gArrayGrowthCounts.reallocations;
+      gArrayGrowthCounts.entriesCopied += count;
+    }
     capacity = n;
   }
 }
@@ -66,7 +108,7 @@ void HArray::Resize(int32_t n) {
 HArrayEntry* HArray::Detach() {
   HArrayEntry* d = data;
   data = nullptr;
-  capacity = count = 0;
+  capacity = count = allocated = 0;
   return d;
 }
 

@@ -71,7 +71,7 @@ void HSystem::FreeArraySlot(int slot) {
     if (v.type == HValueType::Text) AddTextRef(static_cast<int>(v.u), -1);
     else if (v.type == HValueType::Array) AddArrayRef(static_cast<int>(v.u), -1);
   }
-  delete[] entries;
+  FreeArrayEntries(entries);
   arrays.live[slot] = true;  // ReturnSlot expects a live slot
   arrays.ReturnSlot(slot);
 }
