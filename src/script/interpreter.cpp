@@ -27,6 +27,7 @@
 #include "res/messages.h"
 #include "script/opcodes.h"
 #include "script/script_messages.h"
+#include "script/stop_request.h"
 #include "script/system.h"
 
 #if defined(__GNUC__) && !defined(TPX_SWITCH_DISPATCH)
@@ -190,6 +191,18 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 // when the budget allows it, which counts it).
 #define MAY_RUN_NEXT() (!kCounting || (executed < budget && ++executed > 0))
 #define FOLLOWED_BY(Name) (code[pc] == kOp##Name && MAY_RUN_NEXT())
+// A taken jump to `target` (already checked): a backward one is where a thread can loop
+// without end, so a stop request is looked at there (one load of the flag), and ends the
+// thread's turn at the target.
+#define JUMP_TO(target_)                                                    \
+  do {                                                                      \
+    const uintptr_t to_ = (target_);                                        \
+    if (UNLIKELY(to_ < pc) && UNLIKELY(StopRequested())) {                  \
+      pc = to_;                                                             \
+      goto stop_requested;                                                  \
+    }                                                                       \
+    pc = to_;                                                               \
+  } while (0)
 #define NEED(n) \
   if (UNLIKELY(sp < (n))) BAD()
 #define ROOM(n) \
@@ -235,7 +248,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
       if (truth_) NEXT_AT(4);                               \
       const uintptr_t target = U32(code + pc);              \
       if (UNLIKELY(target >= size)) BAD();                  \
-      pc = target;                                          \
+      JUMP_TO(target);                                      \
     }                                                       \
     NEXT();                                                 \
   } while (0)
@@ -335,6 +348,12 @@ op_Enter: {
   ++sp;
   fp = sp;
   for (int i = 0; i < l; ++i) st[sp++] = HValue();
+  // Every function entered (a call, a thread started or restarting itself) looks at the stop
+  // request too: recursion and restarts loop without a backward jump.
+  if (UNLIKELY(StopRequested())) {
+    pc += 2;
+    goto stop_requested;
+  }
   NEXT_AT(2);
 }
 
@@ -403,7 +422,7 @@ do_return: {
 op_Jump: {
   uintptr_t target = U32(code + pc);
   if (UNLIKELY(target >= size)) BAD();
-  pc = target;
+  JUMP_TO(target);
   NEXT();
 }
 
@@ -413,7 +432,7 @@ op_JumpIfFalse: {
   HValue& v = st[--sp];
   if (v.IsFalse()) {
     if (UNLIKELY(target >= size)) BAD();
-    pc = target;
+    JUMP_TO(target);
     NEXT();
   }
   if (IsCounted(v)) ReleaseFor(t, v);
@@ -589,6 +608,11 @@ out_of_budget:
   SYNC();
   return executed - 1;
 
+stop_requested:
+  // The game is ending: this thread yields where it stands, and no further thread runs.
+  t.yieldNow = true;
+  goto yield;
+
 yield:
   SYNC();
   return executed;
@@ -604,6 +628,7 @@ yield:
 #undef NEXT
 #undef MAY_RUN_NEXT
 #undef FOLLOWED_BY
+#undef JUMP_TO
 #undef NEED
 #undef ROOM
 #undef LOCAL
