@@ -791,7 +791,8 @@ void HSystem::StoreElement(HThread& t, HValue& container, HValue& key, HValue& v
     container = NewArray();
     a = ArrayOf(container);
   }
-  HArrayEntry* e = a->FindOrInsert(key.i);
+  HArrayEntry* e = a->FindInRun(key.i);
+  if (!e) e = a->FindOrInsert(key.i);
   // The new value goes in before the old one is let go: releasing the old value may free
   // arrays, and must find the entry already holding its new value.
   HValue old = e->value;

@@ -65,6 +65,15 @@ struct HArray {
     if (HArrayEntry* e = FindInRun(key)) return e;
     return Bisect(key, nullptr);
   }
+  // A key at its place in a run of consecutive keys from the first: the bisection would find
+  // it there too, and the last entry it examines is the one found. Null otherwise.
+  HArrayEntry* FindInRun(int32_t key) {
+    if (count <= 0) return nullptr;
+    const uint32_t i = static_cast<uint32_t>(key) - static_cast<uint32_t>(data[0].key);
+    if (i >= static_cast<uint32_t>(count) || data[i].key != key) return nullptr;
+    lastMid = static_cast<int32_t>(i);
+    return &data[i];
+  }
   // The entry of that key, inserted (value False) at its ordered position when absent.
   HArrayEntry* FindOrInsert(int32_t key);
   // n = 0 frees the storage; n > capacity makes capacity n (reallocating when the storage
@@ -75,15 +84,6 @@ struct HArray {
   HArrayEntry* Detach();
 
  private:
-  // A key at its place in a run of consecutive keys from the first: the bisection would find
-  // it there too, and the last entry it examines is the one found. Null otherwise.
-  HArrayEntry* FindInRun(int32_t key) {
-    if (count <= 0) return nullptr;
-    const uint32_t i = static_cast<uint32_t>(key) - static_cast<uint32_t>(data[0].key);
-    if (i >= static_cast<uint32_t>(count) || data[i].key != key) return nullptr;
-    lastMid = static_cast<int32_t>(i);
-    return &data[i];
-  }
   // The bisection itself; on a miss, `*insertAt` (when given) receives the ordered position.
   HArrayEntry* Bisect(int32_t key, int32_t* insertAt);
   HArrayEntry* InsertAt(int32_t position, int32_t key);
