@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 5;
 
 struct NoDialogs : Dialogs {
   void ShowInformation(const char*, const char*, bool) override {}
@@ -123,7 +123,7 @@ void Measure(benchmark::State& state, const Work& w) {
   state.counters["tpx_ms"] = Median(ours) * 1e3;
   state.counters["goal"] = w.goal;
   if (ratios.empty()) {
-    state.SetLabel("lua5.4 not found or wrong: no peer figure");
+    state.SetLabel("lua5.4 not found or its result wrong: no peer figure");
     return;
   }
   state.counters["peer_ms"] = Median(theirs) * 1e3;
@@ -201,12 +201,30 @@ const Work kConcatenation = {
     "for i = 1, 10000000 do s = a .. b end\nresult = #s\n",
     60, 1.0};
 
-void BM_CountingLoop(benchmark::State& state) { Measure(state, kCountingLoop); }
-void BM_WhileLoop(benchmark::State& state) { Measure(state, kWhileLoop); }
-void BM_RecursiveCalls(benchmark::State& state) { Measure(state, kRecursion); }
-void BM_ArrayFill(benchmark::State& state) { Measure(state, kArrayFill); }
-void BM_ArrayAccess(benchmark::State& state) { Measure(state, kArrayAccess); }
-void BM_Concatenation(benchmark::State& state) { Measure(state, kConcatenation); }
+void BM_CountingLoop(benchmark::State& state) {
+  state.SetLabel("counting for, 1e8 passes (peer: Lua numeric for)");
+  Measure(state, kCountingLoop);
+}
+void BM_WhileLoop(benchmark::State& state) {
+  state.SetLabel("counting while, 1e8 passes (peer: Lua while)");
+  Measure(state, kWhileLoop);
+}
+void BM_RecursiveCalls(benchmark::State& state) {
+  state.SetLabel("fib(27), 635621 calls (peer: Lua)");
+  Measure(state, kRecursion);
+}
+void BM_ArrayFill(benchmark::State& state) {
+  state.SetLabel("fill 2000 arrays x 1000 new keys (peer: Lua)");
+  Measure(state, kArrayFill);
+}
+void BM_ArrayAccess(benchmark::State& state) {
+  state.SetLabel("element store+load, 1000 keys, 1e7 (peer: Lua)");
+  Measure(state, kArrayAccess);
+}
+void BM_Concatenation(benchmark::State& state) {
+  state.SetLabel("1e7 concatenations, 60 bytes (peer: Lua ..)");
+  Measure(state, kConcatenation);
+}
 
 BENCHMARK(BM_CountingLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhileLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
