@@ -97,6 +97,14 @@ inline bool AnyCounted(const HValue* from, const HValue* to) {
   while (to > from) s.ReleaseFor(t, *--to);
 }
 
+// The array a container designates when the key is an Int (the element fast paths); null
+// otherwise, or when the slot is not in use.
+inline HArray* FastArrayOf(HArrayPool& pool, const HValue& container, const HValue& key) {
+  if (key.type != HValueType::Int || container.type != HValueType::Array || container.u >= 256 || !pool.live[container.u])
+    return nullptr;
+  return &pool.arrays[container.u];
+}
+
 [[noreturn]] void RaiseBadCode(uint32_t at) { RaiseException(kMsgScriptBadCode, static_cast<int>(at)); }
 [[noreturn]] void RaiseStackFull() { RaiseException("%s", kMsgStackExhausted); }
 
@@ -624,6 +632,17 @@ op_IndexLocal: {
   NEED(1);
   LOCAL(S8(code + pc), slot);
   pc += 1;
+  // An Int key found at its place in an array's run of keys, its value not counted: the key
+  // is replaced by the value here; everything else through IndexInto.
+  if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
+    if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
+      const uint64_t v = Bits(e->value);
+      if (!IsCountedBits(v)) {
+        SetBits(st[sp - 1], v);
+        NEXT();
+      }
+    }
+  }
   IndexInto(t, st[slot], st[sp - 1]);
   NEXT();
 }
@@ -674,6 +693,17 @@ op_StoreLocalElement: {
   if (UNLIKELY(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 2))) BAD();
   pc += 1;
   sp -= 2;
+  // An Int key found at its place in the array's run of keys, or a new key above all others
+  // with room for it, the old value not counted: the value moves in here; everything else
+  // through StoreElement.
+  if (HArray* a = FastArrayOf(arrays, st[slot], st[sp])) {
+    HArrayEntry* e = a->FindInRun(st[sp].i);
+    if (!e) e = a->AppendInPlace(st[sp].i);  // a new key above all others
+    if (e && !IsCounted(e->value)) {
+      e->value = st[sp + 1];
+      NEXT();
+    }
+  }
   StoreElement(t, st[slot], st[sp], st[sp + 1]);
   NEXT();
 }

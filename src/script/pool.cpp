@@ -24,7 +24,10 @@ constexpr int32_t kMaxSpareCapacity = 1024;
 
 HArrayEntry* AllocateArrayEntries(int32_t n) { return new HArrayEntry[static_cast<size_t>(n)]; }
 
-void FreeArrayEntries(HArrayEntry* entries) { delete[] entries; }
+void FreeArrayEntries(HArrayEntry* entries, int32_t n) {
+  (void)n;
+  delete[] entries;
+}
 
 char* AllocateTextStorage(size_t bytes) {
   char* p = static_cast<char*>(std::malloc(bytes));
@@ -82,7 +85,7 @@ HArrayEntry* HArray::InsertAt(int32_t position, int32_t key) {
 
 void HArray::Resize(int32_t n) {
   if (n == 0) {
-    FreeArrayEntries(data);
+    FreeArrayEntries(data, allocated);
     data = nullptr;
     capacity = count = allocated = 0;
   } else if (n > capacity) {
@@ -95,7 +98,7 @@ void HArray::Resize(int32_t n) {
       if (grown > INT32_MAX) grown = INT32_MAX;
       HArrayEntry* fresh = AllocateArrayEntries(static_cast<int32_t>(grown));
       if (count > 0) std::memcpy(static_cast<void*>(fresh), data, sizeof(HArrayEntry) * static_cast<size_t>(count));
-      FreeArrayEntries(data);
+      FreeArrayEntries(data, allocated);
       data = fresh;
       allocated = static_cast<int32_t>(grown);
       ++gArrayGrowthCounts.reallocations;
@@ -105,8 +108,9 @@ void HArray::Resize(int32_t n) {
   }
 }
 
-HArrayEntry* HArray::Detach() {
+HArrayEntry* HArray::Detach(int32_t* allocatedOut) {
   HArrayEntry* d = data;
+  *allocatedOut = allocated;
   data = nullptr;
   capacity = count = allocated = 0;
   return d;

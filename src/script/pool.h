@@ -29,7 +29,7 @@ static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key
 // functions only (entries default to False values; a text buffer is raw bytes, freed with
 // std::free by HString).
 HArrayEntry* AllocateArrayEntries(int32_t n);
-void FreeArrayEntries(HArrayEntry* entries);
+void FreeArrayEntries(HArrayEntry* entries, int32_t n);  // n: as allocated
 char* AllocateTextStorage(size_t bytes);
 
 // Counts of the work arrays do when they grow, for tests that guard against quadratic growth
@@ -58,7 +58,7 @@ struct HArray {
   HArray() = default;
   HArray(const HArray&) = delete;
   HArray& operator=(const HArray&) = delete;
-  ~HArray() { FreeArrayEntries(data); }
+  ~HArray() { FreeArrayEntries(data, allocated); }
 
   // Bisection over the sorted keys; null when the key is absent.
   HArrayEntry* Find(int32_t key) {
@@ -74,14 +74,27 @@ struct HArray {
     lastMid = static_cast<int32_t>(i);
     return &data[i];
   }
+  // FindOrInsert's result for a key above all others when the storage has room for it (the
+  // entry appended, value False, exactly as FindOrInsert leaves it); null otherwise, with
+  // nothing changed.
+  HArrayEntry* AppendInPlace(int32_t key) {
+    if (count <= 0 || count >= allocated || data[count - 1].key >= key) return nullptr;
+    lastMid = count - 1;
+    HArrayEntry* e = &data[count];
+    e->value = HValue();
+    e->key = key;
+    ++count;
+    if (capacity < count) capacity = count;
+    return e;
+  }
   // The entry of that key, inserted (value False) at its ordered position when absent.
   HArrayEntry* FindOrInsert(int32_t key);
   // n = 0 frees the storage; n > capacity makes capacity n (reallocating when the storage
   // holds fewer); otherwise nothing.
   void Resize(int32_t n);
-  // Hands the storage over to the caller (who frees it with FreeArrayEntries) and leaves the
-  // array empty.
-  HArrayEntry* Detach();
+  // Hands the storage (`*allocatedOut` entries) over to the caller, who frees it with
+  // FreeArrayEntries, and leaves the array empty.
+  HArrayEntry* Detach(int32_t* allocatedOut);
 
  private:
   // The bisection itself; on a miss, `*insertAt` (when given) receives the ordered position.

@@ -155,4 +155,40 @@ TEST_F(ArrayGrowthTest, SavedFormMatchesThePlainRulesAfterMixedInsertsAndSearche
   sys().Release(v);
 }
 
+// The same through the interpreter's element stores and loads: a script fills a local array
+// with 100 000 keys (then one key below them all, and reads one back), and its saved form is
+// the reference's.
+TEST_F(ArrayGrowthTest, AScriptFillingAnArraySavesWhatThePlainRulesGive) {
+  constexpr int32_t kKeys = 100000;
+  ImageBuilder b;
+  b.Enter(0, 2).PushInt(0).Local(kOpStoreLocal, 1);
+  uint32_t top = b.Here();
+  b.Local(kOpPushLocal, 1).PushInt(kKeys).Op(kOpLess);
+  uint32_t exit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpStoreLocalElement, 0);  // t[k] = k
+  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 1);
+  b.Jump(kOpJump, top);
+  b.Patch(exit, b.Here());
+  b.PushInt(-5).PushInt(7).Local(kOpStoreLocalElement, 0);         // t[-5] = 7
+  b.PushInt(1234).Local(kOpIndexLocal, 0).Global(kOpStoreGlobal, 1);  // g1 = t[1234]
+  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0).Op(kOpReturn);
+  Load(b);
+  gArrayGrowthCounts = {};
+  HThread& t = thread(0);
+  t.yieldNow = false;
+  sys().Execute(t, 0);
+  ASSERT_EQ(t.state, 0);
+  EXPECT_EQ(sys().variables[1].i, 1234);
+  EXPECT_LE(gArrayGrowthCounts.reallocations, 40);
+  EXPECT_LE(gArrayGrowthCounts.entriesCopied, 3 * kKeys);
+  EXPECT_EQ(gArrayGrowthCounts.entriesMoved, kKeys);  // the one key below them all
+  ReferenceArray r;
+  for (int32_t k = 0; k < kKeys; ++k) r.FindOrInsert(k)->value = HValue::Int(k);
+  r.FindOrInsert(-5)->value = HValue::Int(7);
+  r.Find(1234);
+  const HValue v = sys().variables[0];
+  ASSERT_EQ(v.type, HValueType::Array);
+  EXPECT_EQ(Saved(sys().arrays), ReferencePool(sys().arrays, static_cast<int>(v.u), r));
+}
+
 }  // namespace
