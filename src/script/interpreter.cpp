@@ -577,6 +577,7 @@ op_PushLocal: {
             pc = q + 3;
             if (IsCountedBits(old)) ReleaseDropped(*this, t, old);
             CHAIN_TO(Jump);
+            CHAIN_TO(PushLocal);
             NEXT();
           }
         } else if (op >= kOpEqual && op <= kOpLessEqual && then == kOpJumpIfFalse) {
@@ -593,6 +594,7 @@ op_PushLocal: {
             SetBits(st[sp + 1], r);
             if (truth) {
               pc = q + 6;
+              CHAIN_TO(PushLocal);  // a loop's body, or the branch taken
               NEXT();
             }
             pc = q + 2;
