@@ -230,9 +230,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     SetBits(st[slot], (bits));                                                            \
     --sp;                                                                                 \
     if (IsCountedBits(old)) ReleaseDropped(*this, t, old);                                \
-    ++pc;                                                                                 \
-    CHAIN_TO(Jump);                                                                       \
-    NEXT();                                                                               \
+    NEXT_AT(1);                                                                           \
   } while (0)
 // The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
 // right after it (an assignment) takes it from there.
@@ -262,74 +260,44 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     }                                                       \
     NEXT();                                                 \
   } while (0)
-// A value just pushed (`right`, in a register; sp and pc already past the push): most often
-// the right operand of the next instruction (x + 1, n - 1, i < n, s + i, a == b). With two
-// plain Ints on top, the arithmetic and the comparisons run here on the register copies.
-#define FUSE_NEXT()              \
-  if (!MAY_RUN_NEXT()) NEXT();   \
-  ++pc;                          \
-  --sp
-#define OPERAND_PUSHED(bits)                                                                     \
-  do {                                                                                          \
-    const uint64_t right_ = (bits);                                                             \
-    if (UNLIKELY(sp < 2)) NEXT();                                                               \
-    const uint64_t left_ = Bits(st[sp - 2]);                                                    \
-    if (!IsPlainInt(left_) || !IsPlainInt(right_)) NEXT();                                      \
-    const uint8_t op_ = code[pc];                                                               \
-    if (op_ == kOpAdd) {                                                                        \
-      FUSE_NEXT();                                                                              \
-      ARITHMETIC_RESULT(PlainAdd(left_, right_));                                               \
-    }                                                                                           \
-    if (op_ == kOpLess) {                                                                       \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) < static_cast<int64_t>(right_));            \
-    }                                                                                           \
-    if (op_ == kOpSub) {                                                                        \
-      FUSE_NEXT();                                                                              \
-      ARITHMETIC_RESULT(PlainSub(left_, right_));                                               \
-    }                                                                                           \
-    if (op_ == kOpEqual) {                                                                      \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(left_ == right_);                                                       \
-    }                                                                                           \
-    if (op_ == kOpGreater) {                                                                    \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) > static_cast<int64_t>(right_));            \
-    }                                                                                           \
-    if (op_ == kOpLessEqual) {                                                                  \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) <= static_cast<int64_t>(right_));           \
-    }                                                                                           \
-    if (op_ == kOpGreaterEqual) {                                                               \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) >= static_cast<int64_t>(right_));           \
-    }                                                                                           \
-    if (op_ == kOpNotEqual) {                                                                   \
-      FUSE_NEXT();                                                                              \
-      COMPARISON_RESULT(left_ != right_);                                                       \
-    }                                                                                           \
-    if (op_ == kOpMul) {                                                                        \
-      FUSE_NEXT();                                                                              \
-      ARITHMETIC_RESULT(PlainMul(left_, right_));                                               \
-    }                                                                                           \
-    NEXT();                                                                                     \
+// An Int constant pushed, its operand n bytes long. A constant is most often the right
+// operand of the next instruction (x + 1, n - 1, i < n, k == 3): with a plain Int left
+// operand, Add, Sub, Less and Equal run here on the register copy.
+#define CONSTANT_PUSHED(bits, n)                                                                  \
+  do {                                                                                            \
+    const uint64_t right_ = (bits);                                                               \
+    SetBits(st[sp], right_);                                                                      \
+    ++sp;                                                                                         \
+    pc += (n);                                                                                    \
+    if (UNLIKELY(sp < 2)) NEXT();                                                                 \
+    const uint64_t left_ = Bits(st[sp - 2]);                                                      \
+    if (!IsPlainInt(left_)) NEXT();                                                               \
+    if (code[pc] == kOpAdd) {                                                                     \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      ARITHMETIC_RESULT(PlainAdd(left_, right_));                                                 \
+    }                                                                                             \
+    if (code[pc] == kOpLess) {                                                                    \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      COMPARISON_RESULT(static_cast<int64_t>(left_) < static_cast<int64_t>(right_));              \
+    }                                                                                             \
+    if (code[pc] == kOpSub) {                                                                     \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      ARITHMETIC_RESULT(PlainSub(left_, right_));                                                 \
+    }                                                                                             \
+    if (code[pc] == kOpEqual) {                                                                   \
+      if (!MAY_RUN_NEXT()) NEXT();                                                                \
+      ++pc;                                                                                       \
+      --sp;                                                                                       \
+      COMPARISON_RESULT(left_ == right_);                                                         \
+    }                                                                                             \
+    NEXT();                                                                                       \
   } while (0)
-// An Int constant pushed, its operand n bytes long.
-#define CONSTANT_PUSHED(bits, n)  \
-  do {                            \
-    const uint64_t c_ = (bits);   \
-    SetBits(st[sp], c_);          \
-    ++sp;                         \
-    pc += (n);                    \
-    OPERAND_PUSHED(c_);           \
-  } while (0)
-// Straight on to the handler of the instruction at pc when it is `Name` (and may run now): a
-// direct jump where the compiler's sequences make the successor all but certain.
-#define CHAIN_TO(Name)                                  \
-  if (code[pc] == kOp##Name && MAY_RUN_NEXT()) {        \
-    ++pc;                                               \
-    goto op_##Name;                                     \
-  }
 // Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
 #define ARITHMETIC(Op, Plain)                                    \
   {                                                              \
@@ -463,8 +431,6 @@ op_Jump: {
   uintptr_t target = U32(code + pc);
   if (UNLIKELY(target >= size)) BAD();
   JUMP_TO(target);
-  // A loop's condition starts with a local.
-  CHAIN_TO(PushLocal);
   NEXT();
 }
 
@@ -527,98 +493,17 @@ op_PushGlobal: {
   SetBits(st[sp], v);
   ++sp;
   if (IsCountedBits(v)) CopyPushed(*this, t, v);
-  pc += 2;
-  CHAIN_TO(PushByte);
-  CHAIN_TO(PushGlobal);
-  OPERAND_PUSHED(v);
+  NEXT_AT(2);
 }
 
 op_PushLocal: {
-  if constexpr (!kCounting) {
-    // Without a budget, the four-instruction groups that counting loops and conditions are
-    // made of run as one step when nothing in them can fault or take a slow path (plain Int
-    // operands, every slot and jump target in range): a local with a constant or another
-    // local, then Add or Sub stored into a local (an assignment), or a comparison taken by
-    // JumpIfFalse (a condition). They write what the four instructions write, the two stack
-    // slots above the top included. When a guard fails, the instructions run one by one.
-    const intptr_t a = fp + S8(code + pc);
-    if (LIKELY(static_cast<uintptr_t>(a) < static_cast<uintptr_t>(sp) && sp <= kStackSlots - 2)) {
-      const uint64_t l = Bits(st[a]);
-      const uint8_t push = code[pc + 1];
-      uint64_t r = 0;
-      uintptr_t q = 0;  // the operator's offset
-      if (push == kOpPushByte) {
-        r = IntBits(static_cast<uint32_t>(S8(code + pc + 2)));
-        q = pc + 3;
-      } else if (push == kOpPushLocal) {
-        const intptr_t b = fp + S8(code + pc + 2);
-        if (static_cast<uintptr_t>(b) <= static_cast<uintptr_t>(sp)) {  // below the top after the first push
-          r = Bits(st[b]);
-          q = pc + 3;
-        }
-      } else if (push == kOpPushShort) {
-        r = IntBits(static_cast<uint32_t>(S16(code + pc + 2)));
-        q = pc + 4;
-      } else if (push == kOpPushInt) {
-        r = IntBits(static_cast<uint32_t>(S32(code + pc + 2)));
-        q = pc + 6;
-      }
-      if (q != 0 && IsPlainInt(l) && IsPlainInt(r)) {
-        const uint8_t op = code[q];
-        const uint8_t then = code[q + 1];
-        if ((op == kOpAdd || op == kOpSub) && then == kOpStoreLocal) {
-          const intptr_t c = fp + S8(code + q + 2);
-          if (static_cast<uintptr_t>(c) < static_cast<uintptr_t>(sp)) {
-            const uint64_t result = op == kOpAdd ? PlainAdd(l, r) : PlainSub(l, r);
-            const uint64_t old = Bits(st[c]);
-            SetBits(st[sp], result);
-            SetBits(st[sp + 1], r);
-            SetBits(st[c], result);
-            pc = q + 3;
-            if (IsCountedBits(old)) ReleaseDropped(*this, t, old);
-            CHAIN_TO(Jump);
-            CHAIN_TO(PushLocal);
-            NEXT();
-          }
-        } else if (op >= kOpEqual && op <= kOpLessEqual && then == kOpJumpIfFalse) {
-          // Bit (order + 1) of an operator's three tells its truth for left below, equal to
-          // or above right: Equal 010, NotEqual 101, Greater 100, GreaterEqual 110, Less 001,
-          // LessEqual 011.
-          constexpr uint32_t kTruths = 02 | 05 << 3 | 04 << 6 | 06 << 9 | 01 << 12 | 03 << 15;
-          const int64_t ls = static_cast<int64_t>(l), rs = static_cast<int64_t>(r);
-          const int order = (ls > rs) - (ls < rs);
-          const bool truth = (kTruths >> (3 * (op - kOpEqual) + order + 1)) & 1;
-          const uintptr_t target = U32(code + q + 2);
-          if (truth || target < size) {
-            SetBits(st[sp], truth ? kTrueBits : kFalseBits);
-            SetBits(st[sp + 1], r);
-            if (truth) {
-              pc = q + 6;
-              CHAIN_TO(PushLocal);  // a loop's body, or the branch taken
-              NEXT();
-            }
-            pc = q + 2;
-            JUMP_TO(target);
-            NEXT();
-          }
-        }
-      }
-    }
-  }
   LOCAL(S8(code + pc), slot);
   ROOM(1);
   const uint64_t v = Bits(st[slot]);
   SetBits(st[sp], v);
   ++sp;
   if (IsCountedBits(v)) CopyPushed(*this, t, v);
-  ++pc;
-  // A local is followed by its right operand (a constant or another local) or by the
-  // instruction that takes both.
-  CHAIN_TO(PushByte);
-  CHAIN_TO(PushLocal);
-  CHAIN_TO(PushShort);
-  CHAIN_TO(PushInt);
-  OPERAND_PUSHED(v);
+  NEXT_AT(1);
 }
 
 op_IndexGlobal: {
@@ -782,9 +667,6 @@ yield:
 #undef ARITHMETIC_RESULT
 #undef COMPARISON_RESULT
 #undef CONSTANT_PUSHED
-#undef OPERAND_PUSHED
-#undef FUSE_NEXT
-#undef CHAIN_TO
 #undef ARITHMETIC
 #undef BINARY
 #undef COMPARE

@@ -440,7 +440,22 @@ TEST_F(FusedPairsTest, FaultsInsideAPairNameTheFaultyInstruction) {
       [](ImageBuilder& b) { b.PushInt(2).PushInt(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
       [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
       [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpEqual).Jump(kOpJumpIfFalse, 100000); },
-      // Groups a local starts: the store's slot, the second local, the jump target.
+  };
+  for (const auto& code : cases) {
+    ImageBuilder b;
+    b.Enter(0, 0);
+    for (int i = 0; i < 6; ++i) b.Op(kOpNop);
+    code(b);
+    Outcome steps = Run(b, 1);
+    Outcome unbounded = Run(b, 0);
+    EXPECT_EQ(steps.message.substr(0, 20), std::string(kMsgScriptBadCode).substr(0, 20)) << steps.message;
+    EXPECT_EQ(unbounded.message, steps.message);
+  }
+}
+
+// The same for the groups a local starts: the store's slot, the second local, the jump target.
+TEST_F(FusedPairsTest, FaultsInsideALocalGroupNameTheFaultyInstruction) {
+  const std::function<void(ImageBuilder&)> cases[] = {
       [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 1); },
       [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Local(kOpPushLocal, 2).Op(kOpAdd).Local(kOpStoreLocal, 0); },
       [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
