@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
-# Builds optimised and runs every benchmark (never part of the test run).
+# Builds optimised (build/release) and runs every benchmark (never part of the test run), then
+# prints one table of all of them: the work, TPX's time, the peer's time (medians of
+# interleaved repetitions on the same clock), their ratio (median, and the lowest and highest
+# pair) and the goal. Extra arguments go to every benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTPX_TESTS=OFF -DTPX_BENCH=ON
-cmake --build build/bench -j"$(nproc)"
-for b in build/bench/bench/*/bench_*; do
-  [ -x "$b" ] && "$b" "$@"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTPX_BENCH=ON
+cmake --build build/release -j"$(nproc)"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for b in build/release/bench/*/bench_*; do
+  [ -x "$b" ] && "$b" --benchmark_out="$out/$(basename "$b").json" --benchmark_out_format=json "$@"
 done
+python3 - "$out" <<'PY'
+import glob, json, os, sys
+rows = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+    for b in json.load(open(path))["benchmarks"]:
+        work = b.get("label") or b["name"]
+        if "error_message" in b:
+            rows.append((work, "-", "-", "error: " + b["error_message"], "-", ""))
+            continue
+        if "tpx_ms" not in b:
+            continue
+        ms = lambda v: "%.3f ms" % v if v < 10 else "%.1f ms" % v
+        peer = ms(b["peer_ms"]) if "peer_ms" in b else "-"
+        ratio = "%.2f (%.2f-%.2f)" % (b["ratio"], b["ratio_lo"], b["ratio_hi"]) if "ratio" in b else "-"
+        goal = b.get("goal", 0)
+        met = "" if not goal or "ratio" not in b else ("met" if b["ratio"] <= goal else "NOT MET")
+        rows.append((work, ms(b["tpx_ms"]), peer, ratio, "<= %.2f" % goal if goal else "-", met))
+head = ("work", "TPX", "peer", "ratio TPX/peer (lo-hi)", "goal", "")
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(6)]
+for r in [head, tuple("-" * w for w in widths)] + rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+PY

@@ -1,16 +1,22 @@
-// The pixel loops on 800 × 600 surfaces, each beside its peer measured in the same run:
-// the opaque blit against memcpy, the alpha blit against pixman's OVER of the same images
-// (pictures of varied alpha, and sprite-like pictures with large opaque and transparent
-// areas), FillRect with alpha, a typical frame, and a rotated and scaled sprite.
+// The pixel loops on 800 × 600 surfaces, each paired with its peer in the same run (see
+// pair.h): the opaque blit against memcpy, the alpha blit against pixman's OVER of the same
+// images (pictures of varied alpha, sprite-like pictures with large opaque and transparent
+// areas, and a constant alpha), FillRect with alpha against pixman's fill, a typical frame
+// against memcpy of the same bytes, and a rotated and scaled sprite against pixman doing
+// the same transform alone. Where both sides compute the same pixels, the results are
+// compared: exactly for the opaque blit, within three steps of rounding for the blends.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "gfx/render.h"
+#include "pair.h"
 #include "gfx/scene.h"
 #include "sprite_prim.h"
 
@@ -69,91 +75,92 @@ Surfaces& S() {
   return s;
 }
 
-void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4); }
+constexpr size_t kFrameBytes = size_t(kW) * kH * 4;
 
-void BM_Memcpy(benchmark::State& state) {
-  for (auto _ : state) {
-    std::memcpy(S().back.pixels, S().opaque.pixels, size_t(kW) * kH * 4);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state);
+// The pixels of `g` (800 × 600).
+std::vector<uint32_t> Pixels(const HGraph& g) { return std::vector<uint32_t>(g.pixels, g.pixels + kW * kH); }
+
+// True when every channel of a and b is within `tolerance`.
+bool Close(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) return false;
+    }
+  return true;
 }
-BENCHMARK(BM_Memcpy);
+
+// One draw of each side from the same starting back buffer, compared.
+bool SameOnce(const std::function<void()>& ours, const std::function<void()>& peer, int tolerance) {
+  FillOpaque(S().back, kW, kH, 1);
+  ours();
+  const std::vector<uint32_t> a = Pixels(S().back);
+  FillOpaque(S().back, kW, kH, 1);
+  peer();
+  return Close(a, Pixels(S().back), tolerance);
+}
+
+void Memcpy() { std::memcpy(S().back.pixels, S().opaque.pixels, kFrameBytes); }
+
+pixman_image_t* PixmanOf(HGraph& g) { return pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, g.pixels, kW * 4); }
 
 void BM_BlitOpaque(benchmark::State& state) {
+  state.SetLabel("opaque blit 800x600 (peer: memcpy)");
   const HPrim p = Sprite(0, 0, 0);
-  for (auto _ : state) {
-    BlitGraph(S().back, 0, 0, p, S().opaque, HView{});
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state);
+  auto ours = [&] { BlitGraph(S().back, 0, 0, p, S().opaque, HView{}); };
+  MeasurePair(state, ours, Memcpy, 50, 1.2, [&] { return SameOnce(ours, Memcpy, 0); });
 }
-BENCHMARK(BM_BlitOpaque);
+BENCHMARK(BM_BlitOpaque)->Iterations(1);
 
 void BlitAlpha(benchmark::State& state, HGraph& source, int alpha) {
   const HPrim p = Sprite(0, 0, 0, alpha);
-  for (auto _ : state) {
-    BlitGraph(S().back, 0, 0, p, source, HView{});
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state);
-}
-
-void PixmanOver(benchmark::State& state, HGraph& source, int alpha) {
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.pixels, kW * 4);
+  pixman_image_t* src = PixmanOf(source);
   pixman_image_t* mask = nullptr;
   if (alpha != 255) {
     const pixman_color_t c{0, 0, 0, uint16_t(alpha * 0x101)};
     mask = pixman_image_create_solid_fill(&c);
   }
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, S().back.image, 0, 0, 0, 0, 0, 0, kW, kH);
-    benchmark::ClobberMemory();
-  }
+  auto ours = [&] { BlitGraph(S().back, 0, 0, p, source, HView{}); };
+  auto peer = [&] { pixman_image_composite32(PIXMAN_OP_OVER, src, mask, S().back.image, 0, 0, 0, 0, 0, 0, kW, kH); };
+  MeasurePair(state, ours, peer, 20, 1.0, [&] { return SameOnce(ours, peer, 3); });
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
-  SetBytes(state);
 }
 
-void BM_BlitAlphaVaried(benchmark::State& state) { BlitAlpha(state, S().varied, 255); }
-void BM_PixmanOverVaried(benchmark::State& state) { PixmanOver(state, S().varied, 255); }
-void BM_BlitAlphaSprite(benchmark::State& state) { BlitAlpha(state, S().sprite, 255); }
-void BM_PixmanOverSprite(benchmark::State& state) { PixmanOver(state, S().sprite, 255); }
-void BM_BlitAlphaVariedConst(benchmark::State& state) { BlitAlpha(state, S().varied, 160); }
-void BM_PixmanOverVariedConst(benchmark::State& state) { PixmanOver(state, S().varied, 160); }
-BENCHMARK(BM_BlitAlphaVaried);
-BENCHMARK(BM_PixmanOverVaried);
-BENCHMARK(BM_BlitAlphaSprite);
-BENCHMARK(BM_PixmanOverSprite);
-BENCHMARK(BM_BlitAlphaVariedConst);
-BENCHMARK(BM_PixmanOverVariedConst);
+void BM_BlitAlphaVaried(benchmark::State& state) {
+  state.SetLabel("alpha blit, varied alpha (peer: pixman OVER)");
+  BlitAlpha(state, S().varied, 255);
+}
+void BM_BlitAlphaSprite(benchmark::State& state) {
+  state.SetLabel("alpha blit, sprite (peer: pixman OVER)");
+  BlitAlpha(state, S().sprite, 255);
+}
+void BM_BlitAlphaVariedConst(benchmark::State& state) {
+  state.SetLabel("alpha blit x const alpha (peer: pixman)");
+  BlitAlpha(state, S().varied, 160);
+}
+BENCHMARK(BM_BlitAlphaVaried)->Iterations(1);
+BENCHMARK(BM_BlitAlphaSprite)->Iterations(1);
+BENCHMARK(BM_BlitAlphaVariedConst)->Iterations(1);
 
 void BM_FillRectAlpha(benchmark::State& state) {
+  state.SetLabel("FillRect alpha 800x600 (peer: pixman fill)");
   HPrim r{};
   r.w = kW, r.h = kH, r.alpha = 160;
-  for (auto _ : state) {
-    FillRect(S().back, 0, 0, r, 0xC0203040u);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state);
-}
-BENCHMARK(BM_FillRectAlpha);
-
-void BM_PixmanFillAlpha(benchmark::State& state) {
   const pixman_color_t c{0x3030, 0x2020, 0x1818, 0x7878};
   pixman_image_t* solid = pixman_image_create_solid_fill(&c);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, S().back.image, 0, 0, 0, 0, 0, 0, kW, kH);
-    benchmark::ClobberMemory();
-  }
+  auto ours = [&] { FillRect(S().back, 0, 0, r, 0xC0203040u); };
+  auto peer = [&] { pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, S().back.image, 0, 0, 0, 0, 0, 0, kW, kH); };
+  MeasurePair(state, ours, peer, 20, 1.0);
   pixman_image_unref(solid);
-  SetBytes(state);
 }
-BENCHMARK(BM_PixmanFillAlpha);
+BENCHMARK(BM_FillRectAlpha)->Iterations(1);
 
-// A typical frame through the scene walk: an opaque background, three 400 × 600 alpha
-// characters, an alpha message-window tile and a text-sized alpha surface.
+// A typical frame through the scene walk (an opaque background, three 400 × 600 alpha
+// characters, an alpha message-window tile and a text-sized alpha surface), against memcpy
+// of the frame's bytes: how many plain copies of the frame it costs.
 void BM_TypicalFrame(benchmark::State& state) {
+  state.SetLabel("typical frame (peer: memcpy of its bytes)");
   auto scene = std::make_unique<HScene>();
   scene->InitScene(kW, kH);
   FillOpaque(scene->graphs[0], kW, kH, 5);
@@ -182,15 +189,15 @@ void BM_TypicalFrame(benchmark::State& state) {
   tile.x = 20, tile.y = 430, tile.w = 760, tile.h = 150, tile.alpha = 255, tile.color = 3;
   scene->colors[3] = 0xA0102040u;
   add(6, Sprite(4, 40, 440));
-  for (auto _ : state) {
-    scene->DrawScene(S().back);
-    benchmark::ClobberMemory();
-  }
+  MeasurePair(state, [&] { scene->DrawScene(S().back); }, Memcpy, 20, 0);
 }
-BENCHMARK(BM_TypicalFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypicalFrame)->Iterations(1);
 
-// A 256 × 256 sprite turned by 30° and scaled to 150 %, through pixman.
+// A 256 × 256 sprite turned by 30° and scaled to 150 %: the engine's draw (which maps the
+// prim to a pixman composite) against pixman compositing the same transform over the same
+// area, set up by hand.
 void BM_RotatedScaledSprite(benchmark::State& state) {
+  state.SetLabel("rotated+scaled sprite (peer: pixman alone)");
   static HGraph sprite;
   FillSprite(sprite, 256, 256, 9);
   sprite.originX = sprite.originY = 128;
@@ -199,11 +206,28 @@ void BM_RotatedScaledSprite(benchmark::State& state) {
   p.scaleX = p.scaleY = 1500;
   HView view;
   view.clientWidth = kW, view.clientHeight = kH;
-  for (auto _ : state) {
-    DrawGraph(S().back, 0, 0, p, sprite, view);
-    benchmark::ClobberMemory();
-  }
+  // Target → source: about the pivot (272, 172) in the target and (128, 128) in the sprite,
+  // turned back by 30° and scaled by 1 / 1.5.
+  const double angle = 30.0 * 3.14159265358979323846 / 180.0, k = 1.0 / 1.5;
+  const double ia = std::cos(angle) * k, ib = std::sin(angle) * k, ic = -std::sin(angle) * k, id = std::cos(angle) * k;
+  const double tx = 128 - (ia * 272 + ib * 172), ty = 128 - (ic * 272 + id * 172);
+  auto fixed = [](double v) { return pixman_fixed_t(std::lround(v * 65536.0)); };
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  t.matrix[0][0] = fixed(ia), t.matrix[0][1] = fixed(ib), t.matrix[0][2] = fixed(tx);
+  t.matrix[1][0] = fixed(ic), t.matrix[1][1] = fixed(id), t.matrix[1][2] = fixed(ty);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 256, sprite.pixels, 256 * 4);
+  pixman_image_set_transform(src, &t);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+  // The turned square's bounding box: half-diagonal 128 × 1.5 × √2 ≈ 272 around the pivot.
+  const int half = 272, x0 = std::max(0, 272 - half), y0 = std::max(0, 172 - half);
+  const int x1 = std::min(kW, 272 + half), y1 = std::min(kH, 172 + half);
+  auto ours = [&] { DrawGraph(S().back, 0, 0, p, sprite, view); };
+  auto peer = [&] { pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, S().back.image, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0); };
+  MeasurePair(state, ours, peer, 50, 1.1);
+  pixman_image_unref(src);
 }
-BENCHMARK(BM_RotatedScaledSprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatedScaledSprite)->Iterations(1);
 
 }  // namespace

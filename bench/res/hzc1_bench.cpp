@@ -1,6 +1,7 @@
 // Compressed blocks: Unpack and the PackToFile compressor (PackTo, the same code without the
-// file write) beside zlib's own uncompress and compress2 at level 9, on the same 4 MiB of
-// image-like data (smooth gradients, flat areas, a noisy photo-like region, text-like runs).
+// file write) paired with zlib's own uncompress and compress2 at level 9 (see pair.h), on the
+// same 4 MiB of image-like data (smooth gradients, flat areas, a noisy photo-like region,
+// text-like runs).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "pair.h"
 #include "res/heap.h"
 
 namespace {
@@ -47,56 +49,46 @@ HHeapBlock DataBlock() {
   return b;
 }
 
+// The compressor: PackTo against compress2 at level 9; the result must unpack to the data.
 void BM_PackTo(benchmark::State& state) {
+  state.SetLabel("pack 4 MiB (peer: zlib compress2 -9)");
   HHeapBlock src = DataBlock();
   HHeapBlock out;
-  for (auto _ : state) {
-    src.PackTo(out, nullptr, 0);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * src.size);
-  state.counters["ratio"] = double(src.size) / out.size;
+  std::vector<uint8_t> z(compressBound(uLong(Data().size())));
+  uLongf zSize = 0;
+  auto ours = [&] { src.PackTo(out, nullptr, 0); };
+  auto peer = [&] {
+    zSize = uLongf(z.size());
+    compress2(z.data(), &zSize, Data().data(), uLong(Data().size()), 9);
+  };
+  MeasurePair(state, ours, peer, 2, 1.1, [&] {
+    HHeapBlock back;
+    back.Unpack(out);
+    return back.size == src.size && std::memcmp(back.data, src.data, size_t(src.size)) == 0;
+  });
+  state.counters["size_vs_zlib"] = double(out.size) / double(zSize);
 }
+BENCHMARK(BM_PackTo)->Iterations(1);
 
-void BM_ZlibCompress2(benchmark::State& state) {
-  std::vector<uint8_t> out(compressBound(uLong(Data().size())));
-  uLongf size = 0;
-  for (auto _ : state) {
-    size = uLongf(out.size());
-    compress2(out.data(), &size, Data().data(), uLong(Data().size()), 9);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().size()));
-  state.counters["ratio"] = double(Data().size()) / double(size);
-}
-
+// Unpack against zlib's uncompress of the same data; both must give the data back.
 void BM_Unpack(benchmark::State& state) {
+  state.SetLabel("unpack 4 MiB (peer: zlib uncompress)");
   HHeapBlock src = DataBlock(), packed;
   src.PackTo(packed, nullptr, 0);
   HHeapBlock out;
-  for (auto _ : state) {
-    out.Unpack(packed);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().size()));
+  std::vector<uint8_t> z(compressBound(uLong(Data().size())));
+  uLongf zSize = uLongf(z.size());
+  compress2(z.data(), &zSize, Data().data(), uLong(Data().size()), 9);
+  std::vector<uint8_t> plain(Data().size());
+  auto ours = [&] { out.Unpack(packed); };
+  auto peer = [&] {
+    uLongf size = uLongf(plain.size());
+    uncompress(plain.data(), &size, z.data(), zSize);
+  };
+  MeasurePair(state, ours, peer, 5, 1.1, [&] {
+    return out.size == src.size && std::memcmp(out.data, src.data, size_t(src.size)) == 0 && plain == Data();
+  });
 }
-
-void BM_ZlibUncompress(benchmark::State& state) {
-  std::vector<uint8_t> packed(compressBound(uLong(Data().size())));
-  uLongf packedSize = uLongf(packed.size());
-  compress2(packed.data(), &packedSize, Data().data(), uLong(Data().size()), 9);
-  std::vector<uint8_t> out(Data().size());
-  for (auto _ : state) {
-    uLongf size = uLongf(out.size());
-    uncompress(out.data(), &size, packed.data(), packedSize);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().size()));
-}
+BENCHMARK(BM_Unpack)->Iterations(1);
 
 }  // namespace
-
-BENCHMARK(BM_PackTo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);

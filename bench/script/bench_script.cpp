@@ -1,23 +1,33 @@
-// The interpreter against Lua 5.4 (the `lua5.4` command, timed inside Lua with os.clock) on
-// the same work: a tight integer loop over locals, and a recursive function. Counters:
-// instr/s (script instructions executed per second), ns/unit for both, and lua/tpx — the
-// ratio of Lua's time to ours per unit of work (above 1: we are faster). Both sides are
-// means: ours over the benchmark's iterations, Lua's over kLuaRuns runs in one process, timed
-// right after ours (the machine may be shared: compare the medians of several repetitions).
+// The interpreter against Lua 5.4 (the `lua5.4` command) on the same work, each side written
+// the way its own authors would write it: scripts compiled by the engine's compiler from the
+// script language, Lua with its numeric `for`. Both sides are timed with the same clock (the
+// process's CPU time: CLOCK_PROCESS_CPUTIME_ID here, os.clock in Lua, which reads the same
+// clock), around the work only (Lua's start-up and compilation excluded, as our load is),
+// and both results are checked. The repetitions are interleaved: ours, then Lua's (a fresh
+// process per repetition), kRepetitions times; the ratio TPX / Lua of each pair gives the
+// median and its spread (lowest and highest pair).
+//
+// Counters of each benchmark: tpx_ms and peer_ms (medians), ratio (median of the pairs),
+// ratio_lo and ratio_hi, goal (the highest ratio we accept; 0: none set); scripts/bench.sh prints them as
+// one table.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
-#include "image_builder.h"
 #include "platform/dialogs.h"
+#include "script/compiler.h"
 
 namespace {
+
+constexpr int kRepetitions = 5;
 
 struct NoDialogs : Dialogs {
   void ShowInformation(const char*, const char*, bool) override {}
@@ -25,139 +35,202 @@ struct NoDialogs : Dialogs {
   void ShowError(const char*, const char*) override {}
 };
 
-constexpr int32_t kLoopCount = 10000000;
-constexpr int32_t kFibArgument = 27;
-constexpr int kLuaRuns = 5;
-
-// s = 0; i = 0; while (i < N) { s = s + i; i = i + 1 }  (13 instructions an iteration)
-ImageBuilder LoopImage() {
-  ImageBuilder b;
-  b.Enter(0, 2).PushInt(0).Local(kOpStoreLocal, 0).PushInt(0).Local(kOpStoreLocal, 1);
-  uint32_t top = b.Here();
-  b.Local(kOpPushLocal, 1).PushInt(kLoopCount).Op(kOpLess);
-  uint32_t exit = b.Jump(kOpJumpIfFalse);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 0);
-  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 1);
-  b.Jump(kOpJump, top);
-  b.Patch(exit, b.Here());
-  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0).Op(kOpReturn);
-  return b;
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }
-ImageBuilder FibImage() {
-  ImageBuilder b;
-  b.Enter(0, 0).PushInt(kFibArgument);
-  uint32_t callMain = b.Jump(kOpCall);
-  b.Op(kOpPushResult).Global(kOpStoreGlobal, 0).Op(kOpReturn);
-  uint32_t fib = b.Here();
-  b.Enter(1, 0).Local(kOpPushLocal, -2).Op(kOpPushByte).S8(2).Op(kOpLess);
-  uint32_t recurse = b.Jump(kOpJumpIfFalse);
-  b.Local(kOpPushLocal, -2).Op(kOpReturnValue);
-  b.Patch(recurse, b.Here());
-  b.Local(kOpPushLocal, -2).Op(kOpPushByte).S8(1).Op(kOpSub);
-  uint32_t c1 = b.Jump(kOpCall);
-  b.Op(kOpPushResult).Local(kOpPushLocal, -2).Op(kOpPushByte).S8(2).Op(kOpSub);
-  uint32_t c2 = b.Jump(kOpCall);
-  b.Op(kOpPushResult).Op(kOpAdd).Op(kOpReturnValue);
-  b.Patch(callMain, fib);
-  b.Patch(c1, fib);
-  b.Patch(c2, fib);
-  return b;
-}
-
-// Seconds Lua 5.4 takes for `body` (which must end by setting `result`), timed inside Lua: the
-// mean of kLuaRuns runs.
-double LuaSeconds(const std::string& body) {
-  std::string script = "local t0 = os.clock()\nfor run = 1, " + std::to_string(kLuaRuns) + " do\n" + body +
-                       "\nend\nio.write(string.format('%.9f', (os.clock() - t0) / " + std::to_string(kLuaRuns) + "))\n";
-  std::string path = "/tmp/tpx-bench-script-" + std::to_string(::getpid()) + ".lua";
-  if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-  }
-  FILE* p = ::popen(("lua5.4 " + path + " 2>/dev/null").c_str(), "r");
-  double seconds = -1;
-  if (p) {
-    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-    ::pclose(p);
-  }
-  std::remove(path.c_str());
-  return seconds;
-}
+// One workload: the script (its `main` leaves the checked result in global `result`) and
+// the Lua chunk (which leaves it in the global `result`), with the result both must give.
+struct Work {
+  std::string script;
+  std::string lua;
+  int64_t expected;
+  double goal;
+};
 
 class Machine {
  public:
-  explicit Machine(const ImageBuilder& b) {
+  explicit Machine(const std::string& source) {
     app_ = std::make_unique<HApplication>();
     app_->dialogs = &dialogs_;
-    std::vector<uint8_t> bytes = b.Build();
-    app_->system.InitWithImage(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    std::string bytes = tpxscript::CompileSource(source, "bench.tps", [](const std::string&) { return std::string(); });
+    app_->system.InitWithImage(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
   }
   ~Machine() {
     app_.reset();
     theApp = nullptr;
   }
-  // Runs the image's entry function to its end; `count` also counts the instructions.
-  int64_t RunOnce(bool count) {
+  // Runs main to its end; the seconds it took.
+  double RunOnce() {
     HSystem& s = app_->system;
     s.StartThread(s.threads[0], s.entryPoint);
     s.threads[0].yieldNow = false;
-    return s.Execute(s.threads[0], count ? INT64_MAX : 0);
+    const double t0 = CpuSeconds();
+    s.Execute(s.threads[0], 0);
+    return CpuSeconds() - t0;
   }
-  int32_t Result() const { return app_->system.variables[0].i; }
+  int64_t Result() const { return app_->system.variables[0].i; }
 
  private:
   NoDialogs dialogs_;
   std::unique_ptr<HApplication> app_;
 };
 
-// `seconds`: our time for all the benchmark's iterations.
-void Report(benchmark::State& state, int64_t instructions, double units, double seconds, double luaSeconds) {
-  double iterations = static_cast<double>(state.iterations());
-  double ns = seconds * 1e9 / (iterations * units);
-  state.counters["instr/s"] = benchmark::Counter(static_cast<double>(instructions) * iterations, benchmark::Counter::kIsRate);
-  state.counters["units"] = units;
-  state.counters["ns/unit"] = ns;
-  if (luaSeconds > 0) {
-    state.counters["lua_ns/unit"] = luaSeconds * 1e9 / units;
-    state.counters["lua/tpx"] = luaSeconds * 1e9 / units / ns;
-  } else {
-    state.SetLabel("lua5.4 not found: no peer figure");
+// One run of the Lua chunk in a fresh lua5.4 process: its seconds, and its result checked.
+// Negative when lua5.4 is missing or the result is wrong.
+double LuaSeconds(const Work& w) {
+  std::string script = "local t0 = os.clock()\n" + w.lua + "\nlocal t1 = os.clock()\nio.write(string.format('%.9f %d', t1 - t0, result))\n";
+  std::string path = "/tmp/tpx-bench-script-" + std::to_string(::getpid()) + ".lua";
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
   }
+  double seconds = -1;
+  long long result = 0;
+  if (FILE* p = ::popen(("lua5.4 " + path + " 2>/dev/null").c_str(), "r")) {
+    if (std::fscanf(p, "%lf %lld", &seconds, &result) != 2) seconds = -1;
+    ::pclose(p);
+  }
+  std::remove(path.c_str());
+  return result == w.expected ? seconds : -1;
 }
 
-// Runs the image once per benchmark iteration; returns the seconds all of them took.
-double TimeRuns(benchmark::State& state, Machine& m) {
-  auto start = std::chrono::steady_clock::now();
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Measure(benchmark::State& state, const Work& w) {
+  Machine m(w.script);
+  std::vector<double> ours, theirs, ratios;
   for (auto _ : state) {
-    m.RunOnce(false);
-    benchmark::DoNotOptimize(m.Result());
+    for (int r = 0; r < kRepetitions; ++r) {
+      const double mine = m.RunOnce();
+      if (m.Result() != w.expected) {
+        state.SkipWithError(("wrong result " + std::to_string(m.Result())).c_str());
+        return;
+      }
+      const double lua = LuaSeconds(w);
+      ours.push_back(mine);
+      if (lua > 0) {
+        theirs.push_back(lua);
+        ratios.push_back(mine / lua);
+      }
+    }
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["tpx_ms"] = Median(ours) * 1e3;
+  state.counters["goal"] = w.goal;
+  if (ratios.empty()) {
+    state.SetLabel("lua5.4 not found or its result wrong: no peer figure");
+    return;
+  }
+  state.counters["peer_ms"] = Median(theirs) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
-void BM_IntegerLoop(benchmark::State& state) {
-  Machine m(LoopImage());
-  int64_t instructions = m.RunOnce(true);
-  double seconds = TimeRuns(state, m);
-  if (m.Result() != static_cast<int32_t>(static_cast<int64_t>(kLoopCount) * (kLoopCount - 1) / 2)) state.SkipWithError("wrong sum");
-  double lua = LuaSeconds("local s, i = 0, 0\nwhile i < " + std::to_string(kLoopCount) +
-                          " do s = s + i; i = i + 1 end\nresult = s");
-  Report(state, instructions, kLoopCount, seconds, lua);
-}
-BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond);
+// A counting loop of 10^8 passes: the script's `for`, Lua's numeric `for`.
+const Work kCountingLoop = {
+    "global result;\n"
+    "function main() { var s = 0; for (var i = 0; i < 100000000; i += 1) { s += i; } result = s; }\n",
+    "local s = 0\nfor i = 0, 100000000 - 1 do s = s + i end\nresult = s & 0xFFFFFFFF\n"
+    "if result >= 0x80000000 then result = result - 0x100000000 end\n",
+    static_cast<int32_t>(static_cast<uint32_t>(4999999950000000LL & 0xFFFFFFFF)), 1.5};
 
+// The same loop written with `while` on both sides.
+const Work kWhileLoop = {
+    "global result;\n"
+    "function main() { var s = 0; var i = 0; while (i < 100000000) { s += i; i += 1; } result = s; }\n",
+    "local s, i = 0, 0\nwhile i < 100000000 do s = s + i; i = i + 1 end\nresult = s & 0xFFFFFFFF\n"
+    "if result >= 0x80000000 then result = result - 0x100000000 end\n",
+    static_cast<int32_t>(static_cast<uint32_t>(4999999950000000LL & 0xFFFFFFFF)), 0};
+
+// fib(27) by recursion: 635 621 calls.
+const Work kRecursion = {
+    "global result;\n"
+    "function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }\n"
+    "function main() { result = fib(27); }\n",
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nresult = fib(27)\n",
+    196418, 0};
+
+// 2000 arrays, each filled with 1000 new keys (each array let go when the next replaces it).
+const Work kArrayFill = {
+    "global result;\n"
+    "function main() {\n"
+    "  var n = 0;\n"
+    "  for (var a = 0; a < 2000; a += 1) {\n"
+    "    var t;\n"
+    "    for (var k = 0; k < 1000; k += 1) { t[k] = k; }\n"
+    "    n += t[999];\n"
+    "  }\n"
+    "  result = n;\n"
+    "}\n",
+    "local n = 0\nfor a = 1, 2000 do\n  local t = {}\n  for k = 0, 999 do t[k] = k end\n  n = n + t[999]\nend\nresult = n\n",
+    2000 * 999, 2.0};
+
+// Element stores and loads on an array of 1000 keys: 10 000 passes of t[k] = t[k] + 1.
+const Work kArrayAccess = {
+    "global result;\n"
+    "function main() {\n"
+    "  var t;\n"
+    "  for (var k = 0; k < 1000; k += 1) { t[k] = 0; }\n"
+    "  for (var r = 0; r < 10000; r += 1) {\n"
+    "    for (var j = 0; j < 1000; j += 1) { t[j] = t[j] + 1; }\n"
+    "  }\n"
+    "  result = t[0] + t[999];\n"
+    "}\n",
+    "local t = {}\nfor k = 0, 999 do t[k] = 0 end\nfor r = 1, 10000 do\n  for j = 0, 999 do t[j] = t[j] + 1 end\nend\n"
+    "result = t[0] + t[999]\n",
+    20000, 1.5};
+
+// 10^7 concatenations of two 30-byte strings into a 60-byte text (long enough that Lua
+// allocates each result rather than finding it among its interned short strings).
+const Work kConcatenation = {
+    "global result;\n"
+    "function main() {\n"
+    "  var s;\n"
+    "  for (var i = 0; i < 10000000; i += 1) {\n"
+    "    s = \"abcdefghijklmnopqrstuvwxyz0123\" + \"ABCDEFGHIJKLMNOPQRSTUVWXYZ4567\";\n"
+    "  }\n"
+    "  if (s == \"abcdefghijklmnopqrstuvwxyz0123ABCDEFGHIJKLMNOPQRSTUVWXYZ4567\") { result = 60; }\n"
+    "}\n",
+    "local s\nlocal a, b = 'abcdefghijklmnopqrstuvwxyz0123', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ4567'\n"
+    "for i = 1, 10000000 do s = a .. b end\nresult = #s\n",
+    60, 1.0};
+
+void BM_CountingLoop(benchmark::State& state) {
+  state.SetLabel("counting for, 1e8 passes (peer: Lua numeric for)");
+  Measure(state, kCountingLoop);
+}
+void BM_WhileLoop(benchmark::State& state) {
+  state.SetLabel("counting while, 1e8 passes (peer: Lua while)");
+  Measure(state, kWhileLoop);
+}
 void BM_RecursiveCalls(benchmark::State& state) {
-  Machine m(FibImage());
-  int64_t instructions = m.RunOnce(true);
-  double seconds = TimeRuns(state, m);
-  if (m.Result() != 196418) state.SkipWithError("wrong fib");
-  double calls = 635621;  // fib(27) makes 2 fib(28) - 1 = 635621 calls
-  double lua = LuaSeconds("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nresult = fib(" +
-                          std::to_string(kFibArgument) + ")");
-  Report(state, instructions, calls, seconds, lua);
+  state.SetLabel("fib(27), 635621 calls (peer: Lua)");
+  Measure(state, kRecursion);
 }
-BENCHMARK(BM_RecursiveCalls)->Unit(benchmark::kMillisecond);
+void BM_ArrayFill(benchmark::State& state) {
+  state.SetLabel("fill 2000 arrays x 1000 new keys (peer: Lua)");
+  Measure(state, kArrayFill);
+}
+void BM_ArrayAccess(benchmark::State& state) {
+  state.SetLabel("element store+load, 1000 keys, 1e7 (peer: Lua)");
+  Measure(state, kArrayAccess);
+}
+void BM_Concatenation(benchmark::State& state) {
+  state.SetLabel("1e7 concatenations, 60 bytes (peer: Lua ..)");
+  Measure(state, kConcatenation);
+}
+
+BENCHMARK(BM_CountingLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhileLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursiveCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFill)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayAccess)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Concatenation)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

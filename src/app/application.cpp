@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "res/exception.h"
 #include "script/random.h"
+#include "script/stop_request.h"
 
 HApplication* theApp = nullptr;
 
@@ -89,7 +90,8 @@ void HApplication::Run() {
   frameTimeValid = true;
   system.quitRequested = false;
   bool go = options.ticks != 0;
-  while (go && !quitLoop) {
+  // A stop request (a signal, a kill request) ends the loop as a confirmed close would.
+  while (go && !quitLoop && !StopRequested()) {
     if (window) window->ProcessEvents();
     // Replayed input for the coming tick arrives as the window's own events would; while the
     // game is inactive no tick comes, so the next replayed events are handed over at once.
@@ -100,7 +102,7 @@ void HApplication::Run() {
     if (quitLoop) break;
     if (running) {
       system.Tick();
-      go = AfterTick() && !system.quitRequested;
+      go = AfterTick() && !system.quitRequested && !StopRequested();
       // A movie asked for in this tick starts right after it.
       if (go) movie.StartRequested();
     } else if (moviePlaying) {

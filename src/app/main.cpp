@@ -2,6 +2,7 @@
 // game folder, and hands over to RunEngine.
 //
 //   tpx [OPTIONS] [GAME_DIR]
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/movie_player.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
+#include "script/stop_request.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #endif
@@ -75,6 +77,20 @@ std::string ChooseGameFolder(const std::string& given, const char* argv0) {
   return text;
 }
 
+// SIGTERM and SIGINT (Ctrl+C) end the game through the normal shut-down, also when a script
+// loops without yielding: the handler only sets the stop request. It serves once; a second
+// signal, should the shut-down itself hang, ends the process the default way.
+void OnStopSignal(int) { RequestStop(); }
+
+void InstallStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
 #endif
   }
   options.gameDir = ChooseGameFolder(options.gameDir, argv[0]);
+  InstallStopSignals();
 
   // The headless backend: message boxes on standard output (a windowed run replaces them).
   std::deque<std::string> answers;

@@ -103,6 +103,11 @@ void HString::Append(const char* text) {
   text_ = joined;
 }
 
+void HString::Adopt(char* text) {
+  Release();
+  text_ = text;
+}
+
 void HString::Append(const HString& other) {
   if (IsSharedEmpty()) {
     if (!other.IsSharedEmpty()) Set(other.text_);

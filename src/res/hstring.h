@@ -26,6 +26,9 @@ class HString {
   // nothing for another shared empty string); otherwise a fresh private copy is made.
   void Append(const char* text);
   void Append(const HString& other);
+  // Takes over `text`, a NUL-terminated buffer from std::malloc, as this string's private copy
+  // (the old one released): a text built in place costs no second copy.
+  void Adopt(char* text);
 
   // Saved form: signed 16-bit length L (strlen + 1, or 0 for the shared empty string), then
   // the L bytes with the NUL. Texts longer than 32766 bytes are cut to fit (see hstring.cpp).

@@ -27,6 +27,7 @@
 #include "res/messages.h"
 #include "script/opcodes.h"
 #include "script/script_messages.h"
+#include "script/stop_request.h"
 #include "script/system.h"
 
 #if defined(__GNUC__) && !defined(TPX_SWITCH_DISPATCH)
@@ -94,6 +95,14 @@ inline bool AnyCounted(const HValue* from, const HValue* to) {
 // Releases the slots [from, to), the highest first.
 [[gnu::noinline]] void ReleaseSlots(HSystem& s, HThread& t, HValue* from, HValue* to) {
   while (to > from) s.ReleaseFor(t, *--to);
+}
+
+// The array a container designates when the key is an Int (the element fast paths); null
+// otherwise, or when the slot is not in use.
+inline HArray* FastArrayOf(HArrayPool& pool, const HValue& container, const HValue& key) {
+  if (key.type != HValueType::Int || container.type != HValueType::Array || container.u >= 256 || !pool.live[container.u])
+    return nullptr;
+  return &pool.arrays[container.u];
 }
 
 [[noreturn]] void RaiseBadCode(uint32_t at) { RaiseException(kMsgScriptBadCode, static_cast<int>(at)); }
@@ -190,6 +199,18 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 // when the budget allows it, which counts it).
 #define MAY_RUN_NEXT() (!kCounting || (executed < budget && ++executed > 0))
 #define FOLLOWED_BY(Name) (code[pc] == kOp##Name && MAY_RUN_NEXT())
+// A taken jump to `target` (already checked): a backward one is where a thread can loop
+// without end, so a stop request is looked at there (one load of the flag), and ends the
+// thread's turn at the target.
+#define JUMP_TO(target_)                                                    \
+  do {                                                                      \
+    const uintptr_t to_ = (target_);                                        \
+    if (UNLIKELY(to_ < pc) && UNLIKELY(StopRequested())) {                  \
+      pc = to_;                                                             \
+      goto stop_requested;                                                  \
+    }                                                                       \
+    pc = to_;                                                               \
+  } while (0)
 #define NEED(n) \
   if (UNLIKELY(sp < (n))) BAD()
 #define ROOM(n) \
@@ -235,7 +256,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
       if (truth_) NEXT_AT(4);                               \
       const uintptr_t target = U32(code + pc);              \
       if (UNLIKELY(target >= size)) BAD();                  \
-      pc = target;                                          \
+      JUMP_TO(target);                                      \
     }                                                       \
     NEXT();                                                 \
   } while (0)
@@ -335,6 +356,12 @@ op_Enter: {
   ++sp;
   fp = sp;
   for (int i = 0; i < l; ++i) st[sp++] = HValue();
+  // Every function entered (a call, a thread started or restarting itself) looks at the stop
+  // request too: recursion and restarts loop without a backward jump.
+  if (UNLIKELY(StopRequested())) {
+    pc += 2;
+    goto stop_requested;
+  }
   NEXT_AT(2);
 }
 
@@ -403,7 +430,7 @@ do_return: {
 op_Jump: {
   uintptr_t target = U32(code + pc);
   if (UNLIKELY(target >= size)) BAD();
-  pc = target;
+  JUMP_TO(target);
   NEXT();
 }
 
@@ -413,7 +440,7 @@ op_JumpIfFalse: {
   HValue& v = st[--sp];
   if (v.IsFalse()) {
     if (UNLIKELY(target >= size)) BAD();
-    pc = target;
+    JUMP_TO(target);
     NEXT();
   }
   if (IsCounted(v)) ReleaseFor(t, v);
@@ -492,6 +519,17 @@ op_IndexLocal: {
   NEED(1);
   LOCAL(S8(code + pc), slot);
   pc += 1;
+  // An Int key found at its place in an array's run of keys, its value not counted: the key
+  // is replaced by the value here; everything else through IndexInto.
+  if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
+    if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
+      const uint64_t v = Bits(e->value);
+      if (!IsCountedBits(v)) {
+        SetBits(st[sp - 1], v);
+        NEXT();
+      }
+    }
+  }
   IndexInto(t, st[slot], st[sp - 1]);
   NEXT();
 }
@@ -542,6 +580,17 @@ op_StoreLocalElement: {
   if (UNLIKELY(static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp - 2))) BAD();
   pc += 1;
   sp -= 2;
+  // An Int key found at its place in the array's run of keys, or a new key above all others
+  // with room for it, the old value not counted: the value moves in here; everything else
+  // through StoreElement.
+  if (HArray* a = FastArrayOf(arrays, st[slot], st[sp])) {
+    HArrayEntry* e = a->FindInRun(st[sp].i);
+    if (!e) e = a->AppendInPlace(st[sp].i);  // a new key above all others
+    if (e && !IsCounted(e->value)) {
+      e->value = st[sp + 1];
+      NEXT();
+    }
+  }
   StoreElement(t, st[slot], st[sp], st[sp + 1]);
   NEXT();
 }
@@ -589,6 +638,11 @@ out_of_budget:
   SYNC();
   return executed - 1;
 
+stop_requested:
+  // The game is ending: this thread yields where it stands, and no further thread runs.
+  t.yieldNow = true;
+  goto yield;
+
 yield:
   SYNC();
   return executed;
@@ -604,6 +658,7 @@ yield:
 #undef NEXT
 #undef MAY_RUN_NEXT
 #undef FOLLOWED_BY
+#undef JUMP_TO
 #undef NEED
 #undef ROOM
 #undef LOCAL
@@ -650,7 +705,8 @@ void HSystem::StoreElement(HThread& t, HValue& container, HValue& key, HValue& v
     container = NewArray();
     a = ArrayOf(container);
   }
-  HArrayEntry* e = a->FindOrInsert(key.i);
+  HArrayEntry* e = a->FindInRun(key.i);
+  if (!e) e = a->FindOrInsert(key.i);
   // The new value goes in before the old one is let go: releasing the old value may free
   // arrays, and must find the entry already holding its new value.
   HValue old = e->value;

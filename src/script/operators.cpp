@@ -3,6 +3,7 @@
 // operator consumes its operands, releasing Text and Array ones, and leaves its result in
 // the left operand's place.
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "res/cp932.h"
@@ -133,8 +134,19 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
   if (IsStringLike(l) && IsStringLike(r)) {
     // The new text is counted to the running thread; then both operands are let go (a text
     // added to itself is released twice, matching the two references the operands held).
-    HValue sum = NewText(Chars(*this, l));
-    texts.texts[sum.u].Append(Chars(*this, r));
+    // The joined characters are built once, in their own buffer, which the text takes over
+    // (the same private copy that setting the left part and appending the right one makes).
+    const char* left = Chars(*this, l);
+    const char* right = Chars(*this, r);
+    const size_t ll = std::strlen(left), lr = std::strlen(right);
+    const int slot = AllocateText();
+    Current().textRefs[slot] = 1;
+    const HValue sum = HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
+    char* joined = AllocateTextStorage(ll + lr + 1);
+    std::memcpy(joined, left, ll);
+    std::memcpy(joined + ll, right, lr);
+    joined[ll + lr] = 0;
+    texts.texts[sum.u].Adopt(joined);
     ReleaseBoth(*this, t, l, r);
     l = sum;
     return;

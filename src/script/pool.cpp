@@ -1,8 +1,14 @@
 // The pools' slot bookkeeping, the sorted sparse array, and the pools' saved forms.
 #include "script/pool.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "res/messages.h"
 
 namespace {
@@ -16,9 +22,42 @@ constexpr int32_t kMaxSpareCapacity = 1024;
 
 }  // namespace
 
+// ---- storage ----
+
+// Array and text storage is counted against the memory budget: past it, or when the
+// allocator is exhausted, the game ends with the out-of-memory message.
+HArrayEntry* AllocateArrayEntries(int32_t n) {
+  const size_t bytes = sizeof(HArrayEntry) * static_cast<size_t>(n);
+  ReserveMemory(bytes);
+  HArrayEntry* entries = new (std::nothrow) HArrayEntry[static_cast<size_t>(n)];
+  if (!entries) {
+    ReleaseMemory(bytes);
+    RaiseOutOfMemory();
+  }
+  return entries;
+}
+
+void FreeArrayEntries(HArrayEntry* entries, int32_t n) {
+  if (!entries) return;
+  ReleaseMemory(sizeof(HArrayEntry) * static_cast<size_t>(n));
+  delete[] entries;
+}
+
+// The text adopts the storage (HString), which gives its length + 1 bytes back when freed:
+// `bytes` is always the text's length + 1.
+char* AllocateTextStorage(size_t bytes) {
+  ReserveMemory(bytes);
+  char* p = static_cast<char*>(std::malloc(bytes));
+  if (!p) {
+    ReleaseMemory(bytes);
+    RaiseOutOfMemory();
+  }
+  return p;
+}
+
 // ---- HArray ----
 
-HArrayEntry* HArray::Find(int32_t key) {
+HArrayEntry* HArray::Bisect(int32_t key, int32_t* insertAt) {
   int32_t lo = 0, hi = count - 1;
   lastMid = 0;
   while (hi >= lo) {
@@ -29,44 +68,71 @@ HArrayEntry* HArray::Find(int32_t key) {
     if (k < key) lo = mid + 1;
     else hi = mid - 1;
   }
+  // Every entry below lo has a smaller key, every one from lo on a larger one.
+  if (insertAt) *insertAt = lo;
   return nullptr;
 }
 
 HArrayEntry* HArray::FindOrInsert(int32_t key) {
-  if (HArrayEntry* e = Find(key)) return e;
-  // The ordered position: after every entry with a smaller key.
-  int32_t lo = 0, hi = count;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (data[mid].key < key) lo = mid + 1;
-    else hi = mid;
+  if (count == 0) {
+    lastMid = 0;  // the bisection of an empty array examines nothing
+    return InsertAt(0, key);
   }
+  // A key above all others (arrays filled in order): the bisection would walk up to the last
+  // entry and stop there.
+  if (data[count - 1].key < key) {
+    lastMid = count - 1;
+    return InsertAt(count, key);
+  }
+  if (HArrayEntry* e = FindInRun(key)) return e;
+  int32_t position = 0;
+  if (HArrayEntry* e = Bisect(key, &position)) return e;
+  return InsertAt(position, key);
+}
+
+HArrayEntry* HArray::InsertAt(int32_t position, int32_t key) {
   Resize(count + 1);
-  for (int32_t i = count; i > lo; --i) data[i] = data[i - 1];
-  data[lo].value = HValue();
-  data[lo].key = key;
+  const int32_t moved = count - position;
+  if (moved > 0) {
+    std::memmove(static_cast<void*>(data + position + 1), data + position, sizeof(HArrayEntry) * static_cast<size_t>(moved));
+    gArrayGrowthCounts.entriesMoved += moved;
+  }
+  data[position].value = HValue();
+  data[position].key = key;
   ++count;
-  return &data[lo];
+  return &data[position];
 }
 
 void HArray::Resize(int32_t n) {
   if (n == 0) {
-    delete[] data;
+    FreeArrayEntries(data, allocated);
     data = nullptr;
-    capacity = count = 0;
+    capacity = count = allocated = 0;
   } else if (n > capacity) {
-    HArrayEntry* fresh = new HArrayEntry[n];
-    for (int32_t i = 0; i < count; ++i) fresh[i] = data[i];
-    delete[] data;
-    data = fresh;
+    if (n > allocated) {
+      // Half as much again, and at least 8: a run of one-key growths reallocates O(log n)
+      // times and copies every entry a bounded number of times.
+      int64_t grown = static_cast<int64_t>(allocated) + allocated / 2;
+      if (grown < 8) grown = 8;
+      if (grown < n) grown = n;
+      if (grown > INT32_MAX) grown = INT32_MAX;
+      HArrayEntry* fresh = AllocateArrayEntries(static_cast<int32_t>(grown));
+      if (count > 0) std::memcpy(static_cast<void*>(fresh), data, sizeof(HArrayEntry) * static_cast<size_t>(count));
+      FreeArrayEntries(data, allocated);
+      data = fresh;
+      allocated = static_cast<int32_t>(grown);
+      ++gArrayGrowthCounts.reallocations;
+      gArrayGrowthCounts.entriesCopied += count;
+    }
     capacity = n;
   }
 }
 
-HArrayEntry* HArray::Detach() {
+HArrayEntry* HArray::Detach(int32_t* allocatedOut) {
   HArrayEntry* d = data;
+  *allocatedOut = allocated;
   data = nullptr;
-  capacity = count = 0;
+  capacity = count = allocated = 0;
   return d;
 }
 

@@ -11,6 +11,7 @@
 // the slot into the free list twice and hand it out to two owners.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "res/hstring.h"
@@ -24,26 +25,81 @@ struct HArrayEntry {
 };
 static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key");
 
+// The storage of an array's entries and of a text's characters comes from these two pairs of
+// functions only (entries default to False values; a text buffer is raw bytes, freed with
+// std::free by HString).
+HArrayEntry* AllocateArrayEntries(int32_t n);
+void FreeArrayEntries(HArrayEntry* entries, int32_t n);  // n: as allocated
+char* AllocateTextStorage(size_t bytes);
+
+// Counts of the work arrays do when they grow, for tests that guard against quadratic growth
+// by counting: storage reallocations, entries copied into new storage, and entries moved up
+// by one to open a place for an inserted key.
+struct HArrayGrowthCounts {
+  int64_t reallocations = 0;
+  int64_t entriesCopied = 0;
+  int64_t entriesMoved = 0;
+};
+inline HArrayGrowthCounts gArrayGrowthCounts;
+
+// `capacity` is the figure the saved form carries: the exact-size growth rule (a new key grows
+// it to count + 1, Resize(n) to n) keeps it, and loads restore it. The storage behind it,
+// `allocated` entries, grows geometrically, so that inserting a key is amortised constant
+// time apart from moving the entries after it. Searches keep `lastMid` exactly as the
+// bisection leaves it, also when a shortcut finds the entry without bisecting.
 struct HArray {
   int32_t capacity = 0;
   int32_t count = 0;
   int32_t step = 16;   // kept for the saved form; growth is by exactly one entry
   int32_t lastMid = 0;
   HArrayEntry* data = nullptr;
+  int32_t allocated = 0;  // entries behind `data` (at least `capacity`); not saved
 
   HArray() = default;
   HArray(const HArray&) = delete;
   HArray& operator=(const HArray&) = delete;
-  ~HArray() { delete[] data; }
+  ~HArray() { FreeArrayEntries(data, allocated); }
 
   // Bisection over the sorted keys; null when the key is absent.
-  HArrayEntry* Find(int32_t key);
+  HArrayEntry* Find(int32_t key) {
+    if (HArrayEntry* e = FindInRun(key)) return e;
+    return Bisect(key, nullptr);
+  }
+  // A key at its place in a run of consecutive keys from the first: the bisection would find
+  // it there too, and the last entry it examines is the one found. Null otherwise.
+  HArrayEntry* FindInRun(int32_t key) {
+    if (count <= 0) return nullptr;
+    const uint32_t i = static_cast<uint32_t>(key) - static_cast<uint32_t>(data[0].key);
+    if (i >= static_cast<uint32_t>(count) || data[i].key != key) return nullptr;
+    lastMid = static_cast<int32_t>(i);
+    return &data[i];
+  }
+  // FindOrInsert's result for a key above all others when the storage has room for it (the
+  // entry appended, value False, exactly as FindOrInsert leaves it); null otherwise, with
+  // nothing changed.
+  HArrayEntry* AppendInPlace(int32_t key) {
+    if (count <= 0 || count >= allocated || data[count - 1].key >= key) return nullptr;
+    lastMid = count - 1;
+    HArrayEntry* e = &data[count];
+    e->value = HValue();
+    e->key = key;
+    ++count;
+    if (capacity < count) capacity = count;
+    return e;
+  }
   // The entry of that key, inserted (value False) at its ordered position when absent.
   HArrayEntry* FindOrInsert(int32_t key);
-  // n = 0 frees the storage; n > capacity reallocates exactly n entries; otherwise nothing.
+  // n = 0 frees the storage; n > capacity makes capacity n (reallocating when the storage
+  // holds fewer); otherwise nothing.
   void Resize(int32_t n);
-  // Hands the storage over to the caller (who delete[]s it) and leaves the array empty.
-  HArrayEntry* Detach();
+  // Hands the storage (`*allocatedOut` entries) over to the caller, who frees it with
+  // FreeArrayEntries, and leaves the array empty.
+  HArrayEntry* Detach(int32_t* allocatedOut);
+
+ private:
+  // The bisection itself; on a miss, `*insertAt` (when given) receives the ordered position.
+  HArrayEntry* Bisect(int32_t key, int32_t* insertAt);
+  HArrayEntry* InsertAt(int32_t position, int32_t key);
 };
 
 template <int N>

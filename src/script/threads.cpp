@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/application.h"
+#include "script/stop_request.h"
 #include "script/system.h"
 
 void HSystem::InitThread(HThread& t) {
@@ -45,6 +46,8 @@ bool HSystem::StartThread(HThread& t, uint32_t label) {
 }
 
 void HSystem::RunThread(int number, int64_t budget) {
+  // A stop request ends the game after the running thread has yielded: no thread runs again.
+  if (StopRequested()) return;
   currentThread = number;
   HThread& t = threads[number];
   if (t.state & HThread::WaitTime) {

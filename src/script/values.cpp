@@ -65,13 +65,14 @@ void HSystem::FreeArraySlot(int slot) {
   arrays.refCount[slot] = 0;
   HArray& a = arrays.arrays[slot];
   int32_t n = a.count;
-  HArrayEntry* entries = a.Detach();
+  int32_t allocated = 0;
+  HArrayEntry* entries = a.Detach(&allocated);
   for (int32_t i = 0; i < n; ++i) {
     const HValue& v = entries[i].value;
     if (v.type == HValueType::Text) AddTextRef(static_cast<int>(v.u), -1);
     else if (v.type == HValueType::Array) AddArrayRef(static_cast<int>(v.u), -1);
   }
-  delete[] entries;
+  FreeArrayEntries(entries, allocated);
   arrays.live[slot] = true;  // ReturnSlot expects a live slot
   arrays.ReturnSlot(slot);
 }

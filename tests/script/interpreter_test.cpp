@@ -1,5 +1,7 @@
 // The interpreter: instructions, frames, the result register, the stack's bounds, and the
 // run-time refusal of code no valid image holds.
+#include <cstring>
+
 #include "res/messages.h"
 #include "script/script_messages.h"
 #include "script_fixture.h"
@@ -351,6 +353,86 @@ TEST_F(FusedPairsTest, ArithmeticComparisonsAndConstantsAsSingleSteps) {
   EXPECT_EQ(Global(2).i, -8);  // -21 + 0 + 1 + 3 + 4 + 5 (2 skipped, s never above i)
 }
 
+// The groups a local starts (a local and a constant or another local, then an assignment or
+// a condition), with every comparison, with operands that are no plain Ints, and with a text
+// overwritten by the assignment.
+// `yields`: a ThreadNext after each group, where a run without a budget can be compared.
+ImageBuilder LocalGroups(bool yields) {
+  ImageBuilder b;
+  b.Enter(0, 4);
+  b.PushInt(3).Local(kOpStoreLocal, 0).PushInt(-9).Local(kOpStoreLocal, 1);
+  const HOpcode pushes[] = {kOpPushByte, kOpPushShort, kOpPushInt, kOpPushLocal};
+  for (HOpcode push : pushes) {
+    for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+      for (int right : {2, 3, 4}) {
+        b.Local(kOpPushLocal, 0);
+        if (push == kOpPushByte) b.Op(push).S8(static_cast<int8_t>(right));
+        else if (push == kOpPushShort) b.Op(push).S16(static_cast<int16_t>(right * 1000 - 2997));
+        else if (push == kOpPushInt) b.PushInt(right * 100000 - 299997);
+        else b.Local(kOpPushLocal, right == 3 ? 0 : 1);
+        b.Op(op);
+        uint32_t j = b.Jump(kOpJumpIfFalse);
+        if (yields) b.Sys("ThreadNext", 0);  // compared here, the slots above the top too
+        b.Local(kOpPushLocal, 2).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 2);  // counts the true ones
+        if (yields) b.Sys("ThreadNext", 0);
+        b.Patch(j, b.Here());
+        if (yields) b.Sys("ThreadNext", 0);
+      }
+    }
+    b.Local(kOpPushLocal, 0);
+    if (push == kOpPushLocal) b.Local(kOpPushLocal, 1);
+    else if (push == kOpPushInt) b.PushInt(100000);
+    else if (push == kOpPushShort) b.Op(push).S16(5);
+    else b.Op(push).S8(5);
+    b.Op(kOpSub).Local(kOpStoreLocal, 3);
+    b.Local(kOpPushLocal, 3).Local(kOpPushLocal, 2).Op(kOpAdd).Local(kOpStoreLocal, 2);
+  }
+  b.Local(kOpPushLocal, 2).Global(kOpStoreGlobal, 0);
+  // Not plain Ints: a float and a text as the left operand.
+  b.PushFloat(2.5f).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 3).Local(kOpPushLocal, 0).Op(kOpLess);
+  uint32_t j = b.Jump(kOpJumpIfFalse);
+  b.Patch(j, b.Here());
+  b.Local(kOpPushLocal, 3).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 3).Global(kOpStoreGlobal, 1);
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 3).Local(kOpPushLocal, 0).Op(kOpAdd).Local(kOpStoreLocal, 1);
+  // A text overwritten by a group's assignment: released.
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 3).Global(kOpStoreGlobal, 2).Op(kOpReturn);
+  return b;
+}
+
+TEST_F(FusedPairsTest, GroupsStartedByALocalRunAsTheirInstructionsDo) {
+  ImageBuilder b = LocalGroups(false);
+  ExpectSameAsSingleSteps(b);
+  // At every yield, the whole stack as the single steps leave it.
+  auto yields = [&](bool stepped) {
+    Load(LocalGroups(true));
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      seen.push_back(bytes);
+    }
+    return seen;
+  };
+  const auto stepped = yields(true);
+  EXPECT_GT(stepped.size(), 100u);
+  EXPECT_TRUE(yields(false) == stepped);
+  Outcome o = Run(b, 0);
+  EXPECT_EQ(o.texts, 0);
+  EXPECT_EQ(Global(2).i, 4);
+  EXPECT_EQ(Global(1).type, HValueType::Float);
+}
+
 TEST_F(FusedPairsTest, FaultsInsideAPairNameTheFaultyInstruction) {
   const std::function<void(ImageBuilder&)> cases[] = {
       [](ImageBuilder& b) { b.Op(kOpPushByte).S8(1).Op(kOpPushByte).S8(2).Op(kOpAdd).Local(kOpStoreLocal, -100); },
@@ -358,6 +440,26 @@ TEST_F(FusedPairsTest, FaultsInsideAPairNameTheFaultyInstruction) {
       [](ImageBuilder& b) { b.PushInt(2).PushInt(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
       [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
       [](ImageBuilder& b) { b.PushInt(2).Op(kOpPushByte).S8(1).Op(kOpEqual).Jump(kOpJumpIfFalse, 100000); },
+  };
+  for (const auto& code : cases) {
+    ImageBuilder b;
+    b.Enter(0, 0);
+    for (int i = 0; i < 6; ++i) b.Op(kOpNop);
+    code(b);
+    Outcome steps = Run(b, 1);
+    Outcome unbounded = Run(b, 0);
+    EXPECT_EQ(steps.message.substr(0, 20), std::string(kMsgScriptBadCode).substr(0, 20)) << steps.message;
+    EXPECT_EQ(unbounded.message, steps.message);
+  }
+}
+
+// The same for the groups a local starts: the store's slot, the second local, the jump target.
+TEST_F(FusedPairsTest, FaultsInsideALocalGroupNameTheFaultyInstruction) {
+  const std::function<void(ImageBuilder&)> cases[] = {
+      [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 1); },
+      [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Local(kOpPushLocal, 2).Op(kOpAdd).Local(kOpStoreLocal, 0); },
+      [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 100000); },
+      [](ImageBuilder& b) { b.PushInt(2).Local(kOpPushLocal, 0).Local(kOpPushLocal, 0).Op(kOpGreater).Jump(kOpJumpIfFalse, 100000); },
   };
   for (const auto& code : cases) {
     ImageBuilder b;

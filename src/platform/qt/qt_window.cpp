@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -83,15 +84,34 @@ QPoint QtGameArea::ToClient(QPointF p) const {
   return QPoint(int(std::floor(x)), int(std::floor(y)));
 }
 
-void QtGameArea::paintEvent(QPaintEvent*) {
+void QtGameArea::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   const QRect r = PictureRect();
+  const QImage& picture = owner_->Picture();
   if (owner_->IsFullScreen()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), Qt::black);  // the bars
   }
-  if (owner_->Picture().isNull()) painter.fillRect(r, Qt::black);
-  else painter.drawImage(r, owner_->Picture());
+  if (picture.isNull()) {
+    painter.fillRect(r, Qt::black);
+  } else if (r.size() == picture.size()) {
+    // Unscaled: only the part to repaint is copied.
+    const QRect dirty = e->rect() & r;
+    painter.drawImage(dirty.topLeft(), picture, dirty.translated(-r.topLeft()));
+  } else {
+    painter.drawImage(r, picture);
+  }
+}
+
+void QtGameArea::UpdateRows(int first, int last) {
+  const QRect r = PictureRect();
+  const int ch = owner_->ClientHeight();
+  if (ch <= 0 || r.height() <= 0) return update();
+  if (r.height() == ch) return update(QRect(r.x(), r.y() + first, r.width(), last - first + 1));
+  // Scaled: the rows' band, widened by the reach of the smoothing.
+  const int top = r.y() + first * r.height() / ch - 2;
+  const int bottom = r.y() + ((last + 1) * r.height() + ch - 1) / ch + 2;
+  update(QRect(r.x(), top, r.width(), bottom - top));
 }
 
 void QtGameArea::Button(QMouseEvent* e, bool down) {
@@ -303,11 +323,41 @@ void QtWindow::Close() {
 
 void QtWindow::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// A frame that did not change since the last one is not presented again, and of a changed
+// one only the band of changed rows is repainted and sent to the display. The wait for the
+// display's next frame is the same either way, so the game's timing does not depend on it.
 void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
-  // A view over the back buffer, not a copy: the engine keeps the memory alive.
-  picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
-  if (!closed_) area_->update();
+  // A view over the back buffer, not a copy: the engine keeps the memory alive, and draws the
+  // next frame only after the events (and so the repaint) of this one have been processed.
+  if (picture_.constBits() != reinterpret_cast<const uchar*>(pixels) || picture_.width() != width ||
+      picture_.height() != height || picture_.bytesPerLine() != stride)
+    picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
+  int first = 0, last = 0;
+  if (KeepChangedRows(pixels, width, height, stride, first, last) && !closed_) area_->UpdateRows(first, last);
   WaitForFrame();
+}
+
+bool QtWindow::KeepChangedRows(const uint32_t* pixels, int width, int height, int stride, int& first, int& last) {
+  const size_t rowBytes = size_t(width) * 4;
+  const auto row = [&](int y) { return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uchar*>(pixels) + size_t(y) * size_t(stride)); };
+  if (width != shownWidth_ || height != shownHeight_) {
+    shownWidth_ = width;
+    shownHeight_ = height;
+    shown_.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) std::memcpy(&shown_[size_t(y) * size_t(width)], row(y), rowBytes);
+    first = 0;
+    last = height - 1;
+    return height > 0;
+  }
+  first = -1;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* kept = &shown_[size_t(y) * size_t(width)];
+    if (std::memcmp(kept, row(y), rowBytes) == 0) continue;
+    std::memcpy(kept, row(y), rowBytes);
+    if (first < 0) first = y;
+    last = y;
+  }
+  return first >= 0;
 }
 
 // Frame pacing: one frame per period of the display's refresh rate (or of the rate set by

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -31,6 +32,8 @@ class QtGameArea : public QWidget {
   QRect PictureRect() const;
   // A point of the area in client pixels.
   QPoint ToClient(QPointF areaPoint) const;
+  // Repaints the part of the area that shows client rows first .. last.
+  void UpdateRows(int first, int last);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -98,11 +101,16 @@ class QtWindow : public QMainWindow, public Window {
   void ApplyItem(QAction* action, uint32_t state);
   int ChooseScale() const;
   void WaitForFrame();
+  // Compares a frame with the one presented last, row by row, and keeps its changed rows;
+  // false when no row changed, else true with the first and last changed rows.
+  bool KeepChangedRows(const uint32_t* pixels, int width, int height, int stride, int& first, int& last);
 
   QtGameArea* area_ = nullptr;
   WindowEvents* events_ = nullptr;
   QMap<int32_t, QAction*> actions_;
   QImage picture_;
+  std::vector<uint32_t> shown_;  // the frame presented last, width x height, to find changes
+  int shownWidth_ = 0, shownHeight_ = 0;
   QRect savedGeometry_;  // the window's place before full screen, restored after it
   int clientWidth_ = 640;
   int clientHeight_ = 480;

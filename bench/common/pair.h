@@ -1,0 +1,59 @@
+// A benchmark against its peer in the same run: the two sides timed with the same clock (the
+// process's CPU time) in interleaved repetitions (ours, then the peer's, kPairRepetitions
+// times), each repetition `inner` calls. Counters: tpx_ms and peer_ms (medians of one call),
+// ratio (median of the pairs' TPX / peer), ratio_lo and ratio_hi (the lowest and highest
+// pair), goal (the highest ratio we accept; 0: no goal, the figure is for information).
+// scripts/bench.sh prints these counters of every benchmark as one table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+inline constexpr int kPairRepetitions = 9;
+
+inline double PairCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+inline double PairMedian(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// `check` (when given) runs after both sides and tells whether their results agree.
+inline void MeasurePair(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
+                        int inner, double goal, const std::function<bool()>& check = {}) {
+  std::vector<double> mine, theirs, ratios;
+  ours();  // warm both
+  peer();
+  for (auto _ : state) {
+    for (int r = 0; r < kPairRepetitions; ++r) {
+      double t0 = PairCpuSeconds();
+      for (int i = 0; i < inner; ++i) ours();
+      const double a = (PairCpuSeconds() - t0) / inner;
+      t0 = PairCpuSeconds();
+      for (int i = 0; i < inner; ++i) peer();
+      const double b = (PairCpuSeconds() - t0) / inner;
+      mine.push_back(a);
+      theirs.push_back(b);
+      ratios.push_back(a / b);
+    }
+  }
+  if (check && !check()) {
+    state.SkipWithError("the two sides' results differ");
+    return;
+  }
+  state.counters["tpx_ms"] = PairMedian(mine) * 1e3;
+  state.counters["peer_ms"] = PairMedian(theirs) * 1e3;
+  state.counters["ratio"] = PairMedian(ratios);
+  state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["goal"] = goal;
+}
