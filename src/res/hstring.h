@@ -27,7 +27,9 @@ class HString {
   void Append(const char* text);
   void Append(const HString& other);
   // Takes over `text`, a NUL-terminated buffer from std::malloc, as this string's private copy
-  // (the old one released): a text built in place costs no second copy.
+  // (the old one released): a text built in place costs no second copy. Its strlen + 1 bytes
+  // must already be counted against the memory budget (ReserveMemory), as they are given back
+  // when the string lets them go.
   void Adopt(char* text);
 
   // Saved form: signed 16-bit length L (strlen + 1, or 0 for the shared empty string), then
