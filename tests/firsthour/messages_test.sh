@@ -70,8 +70,9 @@ grep -qx 'tpx: info: Debmess: label\\n42' err.log || fail "the Debmess log line:
 kill -9 "$pid"; wait "$pid" 2>/dev/null
 
 # Qt's noise (its runtime folder warning) is not shown at the default level, only at info.
+# (SDL's dummy sound device: a machine without a sound card would rightly say so once.)
 game quiet "Quiet"
-env -u XDG_RUNTIME_DIR "$tpx" --ticks 3 quiet > out.log 2> err.log || fail "quiet run: $(cat err.log)"
+env -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=dummy "$tpx" --ticks 3 quiet > out.log 2> err.log || fail "quiet run: $(cat err.log)"
 [ -s err.log ] && fail "the default level shows: $(cat err.log)"
 env -u XDG_RUNTIME_DIR "$tpx" --log-level info --ticks 3 quiet > out.log 2> err.log || fail "info run: $(cat err.log)"
 grep -q '^tpx: info: Qt: .*XDG_RUNTIME_DIR' err.log || fail "--log-level info does not show Qt's messages: $(cat err.log)"
