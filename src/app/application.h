@@ -19,6 +19,7 @@
 #include "gfx/graph.h"
 #include "res/hstring.h"
 #include "res/pack.h"
+#include "save/save_slots.h"
 #include "script/system.h"
 
 struct Window;
@@ -62,6 +63,9 @@ struct HApplication {
   bool frameTimeValid = true; // cleared by a pack read: that tick is not measured
 
   HString projectFolder;      // set by SysProjFolder; nothing else reads it
+
+  // The save folder, the slot texts and the save/load dialog's state (src/save).
+  HSaveSlots saveSlots;
 
   // --- the command line (deterministic runs) ---
   HOptions options;

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "platform/dialogs.h"
+#include "save/save_dialog.h"
 
 namespace {
 
@@ -75,9 +76,8 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
-// Commands whose dialogs and requests belong to the settings, character and save/load code
-// (40003, 40005, 40006, 40010, 40011, 40012, 40014) are in the menu with their states but do
-// nothing yet; src/app/README.md lists them.
+// Commands whose dialogs belong to the settings and character code (40010, 40011, 40012,
+// 40014) are in the menu with their states but do nothing yet; src/app/README.md lists them.
 void HMainWindow::Command(int32_t id) {
   switch (id) {
     case kCmdSwitchScreen:
@@ -87,6 +87,9 @@ void HMainWindow::Command(int32_t id) {
     case kCmdFullScreen: SetFullScreen(true); break;
     case kCmdWindowed: SetFullScreen(false); break;
     case kCmdAutopilot: ToggleAutopilot(); break;
+    case kCmdReturnToTitle:
+    case kCmdLoad:
+    case kCmdSave: SaveMenuCommand(*theApp, id); break;
     default: break;
   }
 }

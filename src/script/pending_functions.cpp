@@ -6,17 +6,12 @@
 #include "script/system.h"
 
 // ---- Tick and start-up hooks ----
-// Sound fades (the sound device), motions (the motion code), save and load requests and the
-// system save file (the save system), the transition's state and layers (the transition
-// code).
+// Sound fades (the sound device), motions (the motion code), the transition's state and
+// layers (the transition code).
 void HSystem::AdvanceSound(int) {}
 void HSystem::AdvanceMotions(int) {}
-void HSystem::HandleSaveRequest() { saveRequest = 0; }
-void HSystem::HandleLoadRequest() { loadRequest = 0; }
 bool HSystem::DissolveInProgress() { return false; }
 void HSystem::InitLayers() {}
-void HSystem::ReadSystemSave() {}
-void HSystem::WriteSystemSave() {}
 
 // ---- Settings dialogs (4): pending the settings dialogs ----
 void HSystem::ConfigDisplay(HValue*) {}
@@ -102,16 +97,3 @@ void HSystem::AudioState(HValue*) {}
 void HSystem::AudioStop(HValue*) {}
 void HSystem::AudioType(HValue*) {}
 void HSystem::AudioVol(HValue*) {}
-
-// ---- Saving and loading (11): pending the save system (src/save) ----
-void HSystem::LoadFile(HValue*) {}
-void HSystem::LoadQuick(HValue*) {}
-void HSystem::LoadTitle(HValue*) {}
-void HSystem::QuickCopy(HValue*) {}
-void HSystem::QuickState(HValue*) {}
-void HSystem::SaveFile(HValue*) {}
-void HSystem::SaveLoadMenu(HValue*) {}
-void HSystem::SaveName(HValue*) {}
-void HSystem::SaveQuick(HValue*) {}
-void HSystem::SaveTitle(HValue*) {}
-void HSystem::TitleMenu(HValue*) {}

@@ -22,6 +22,7 @@
 #include "script/value.h"
 
 struct HSystem;
+struct HGameStaging;
 using HSystemHandler = void (HSystem::*)(HValue* args);
 
 // One registered system function. Begins with its name, as the sorted pointer array needs.
@@ -148,6 +149,15 @@ struct HSystem {
   void ReadSystemSave();
   // Shut-down hook: the system save file, written when the main loop ends normally.
   void WriteSystemSave();
+
+  // --- the game save image (src/save) ---
+  // Builds the image of the current state in saveBuffer.
+  void SerializeGame();
+  // Replaces the current state by the image in saveBuffer once all of it has been checked;
+  // false (a message box says why, nothing has changed) when it is refused.
+  bool RestoreGame();
+  void CheckGameImage(HByteBuffer& in, HGameStaging& staging);
+  void ApplyGameImage(HGameStaging& staging);
 
   // --- values (on behalf of thread currentThread) ---
   void Copy(const HValue& v) { CopyFor(threads[currentThread], v); }

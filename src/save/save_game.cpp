@@ -1,0 +1,257 @@
+// HSystem::SerializeGame and HSystem::RestoreGame: the game save image, its two-phase
+// restore and the checks that refuse a damaged, truncated or foreign image before anything
+// is replaced.
+#include "save/save_game.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "app/application.h"
+#include "platform/dialogs.h"
+#include "res/exception.h"
+#include "res/heap.h"
+#include "res/messages.h"
+#include "save/save_messages.h"
+#include "save/save_slots.h"
+
+namespace {
+
+HSaveDate LocalDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  if (std::tm* local = std::localtime(&now)) t = *local;
+  return HSaveDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min};
+}
+
+HSaveDateSource dateSource = nullptr;
+
+// The first `width` bytes of the text, zero-filled: a text of `width` bytes or more has no
+// terminator in the field, and it is cut at a byte count, also inside a two-byte character.
+void WriteField(HByteBuffer& out, const HString& text, int width) {
+  char field[kSaveCaptionField] = {};
+  const int n = std::min(text.Length(), width);
+  std::memcpy(field, text.Text(), size_t(n));
+  out.Write(field, width);
+}
+
+void WriteDate(HByteBuffer& out) {
+  const HSaveDate d = dateSource ? dateSource() : LocalDate();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", d.year, d.month, d.day, d.hour, d.minute);
+  char field[kSaveDateField] = {};
+  std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
+  out.Write(field, kSaveDateField);
+}
+
+[[noreturn]] void Refuse(const char* reason) { RaiseException("%s", reason); }
+
+// Exchanges two graphs whole: surface memory, pixman image, name and every field. The
+// image lies over the memory that moves with it, so nothing points back into the object.
+void SwapGraph(HGraph& a, HGraph& b) {
+  using std::swap;
+  swap(a.image, b.image);
+  swap(a.colorMatrix, b.colorMatrix);
+  swap(a.tintRed, b.tintRed);
+  swap(a.tintGreen, b.tintGreen);
+  swap(a.tintBlue, b.tintBlue);
+  swap(a.allocated, b.allocated);
+  swap(a.hasAlpha, b.hasAlpha);
+  swap(a.fromFile, b.fromFile);
+  swap(a.pixels, b.pixels);
+  swap(a.name, b.name);
+  swap(a.width, b.width);
+  swap(a.height, b.height);
+  swap(a.offsetX, b.offsetX);
+  swap(a.offsetY, b.offsetY);
+  swap(a.originX, b.originX);
+  swap(a.originY, b.originY);
+  swap(a.clipLeft, b.clipLeft);
+  swap(a.clipTop, b.clipTop);
+  swap(a.clipRight, b.clipRight);
+  swap(a.clipBottom, b.clipBottom);
+  swap(a.format, b.format);
+}
+
+void SwapArrayPools(HArrayPool& a, HArrayPool& b) {
+  std::swap(static_cast<HPoolCounts<256>&>(a), static_cast<HPoolCounts<256>&>(b));
+  for (int i = 0; i < 256; ++i) {
+    HArray& x = a.arrays[i];
+    HArray& y = b.arrays[i];
+    std::swap(x.capacity, y.capacity);
+    std::swap(x.count, y.count);
+    std::swap(x.step, y.step);
+    std::swap(x.lastMid, y.lastMid);
+    std::swap(x.data, y.data);
+  }
+}
+
+// The pixels the blank graph records of the graph table ahead of `in`'s cursor would
+// allocate, read without moving the cursor; the records' own reader checks the rest.
+int64_t BlankGraphPixels(const HByteBuffer& in) {
+  const uint8_t* p = in.data + in.position;
+  const uint8_t* end = in.data + in.size;
+  auto i16 = [](const uint8_t* q) { return static_cast<int16_t>(q[0] | (q[1] << 8)); };
+  int64_t total = 0;
+  for (int g = 0; g < HScene::kGraphCount && p < end; ++g) {
+    if (*p++ == 0) continue;  // not allocated
+    if (p >= end) break;
+    if (*p++ != 0) {  // from a picture: name, three tints
+      if (end - p < 2) break;
+      const int16_t length = i16(p);
+      p += 2;
+      if (length < 0 || end - p < int64_t(length) + 3) break;
+      p += length + 3;
+    } else {  // blank: width, height
+      if (end - p < 4) break;
+      const int16_t w = i16(p), h = i16(p + 2);
+      p += 4;
+      if (w > 0 && h > 0) total += int64_t(w) * h;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+void SetSaveDateSource(HSaveDateSource source) { dateSource = source; }
+
+// The scratch copies a restore reads every section into before anything live is touched.
+struct HGameStaging {
+  std::unique_ptr<HValue[]> variables;
+  HString caption;
+  HString comment;
+  HThread threads[kThreadCount];
+  HTextPool texts;
+  HArrayPool arrays;
+  HTimer timers[kTimerCount];
+  // Colours, graphs and prims are read into a scene of their own. A graph whose record says
+  // "not allocated" stays empty here and the live graph is kept.
+  HScene scene;
+  bool graphRecorded[HScene::kGraphCount] = {};
+  HInput input;
+  int64_t blankPixels = 0;
+};
+
+void HSystem::SerializeGame() {
+  HByteBuffer& out = saveBuffer;
+  out.position = 0;
+  WriteField(out, saveCaption, kSaveCaptionField);
+  WriteField(out, saveComment, kSaveCommentField);
+  WriteDate(out);
+  SaveGameVariables(out);
+  // 1, 2: the caption and comment, whole.
+  out.WriteString(saveCaption);
+  out.WriteString(saveComment);
+  // 3-7: threads, texts, arrays, timers, colours.
+  SaveThreads(out);
+  texts.Save(out);
+  arrays.Save(out);
+  SaveTimers(out);
+  scene.SaveColors(out);
+  // 8: graphs.
+  scene.SaveGraphs(out);
+  // 10: prims.
+  scene.SavePrims(out);
+  // 20: the Ctrl mask.
+  theApp->input.Save(out);
+  // 21: the end marker.
+  out.WriteString(HString(kSaveEndMarker));
+  out.Resize(out.position);
+}
+
+// Phase one: every section read and checked into `st`; raises HException on the first
+// fault. Nothing live changes here (pictures named by the graph records are loaded into
+// the staging scene).
+void HSystem::CheckGameImage(HByteBuffer& in, HGameStaging& st) {
+  HApplication& app = *theApp;
+  in.position = 0;
+  if (in.size < kSaveHeaderSize || (int64_t(in.size) - kSaveHeaderSize) / 8 < gameVariableCount)
+    Refuse(kMsgDataTruncated);
+  in.position = kSaveHeaderSize;
+  st.variables = std::make_unique<HValue[]>(size_t(std::max(gameVariableCount, 1)));
+  for (int32_t i = 0; i < gameVariableCount; ++i) {
+    st.variables[i] = HValue::FromBytes(in.Take(8));
+    if (!IsValidSavedValue(st.variables[i], image.size)) Refuse(kMsgDataTruncated);
+  }
+  in.ReadString(st.caption);
+  in.ReadString(st.comment);
+  if ((int64_t(in.size) - in.position) / HThread::kSavedSize < kThreadCount) Refuse(kMsgDataTruncated);
+  for (HThread& t : st.threads) t.Restore(in, image.size);
+  st.texts.Restore(in);
+  st.arrays.Restore(in, image.size);
+  for (HTimer& t : st.timers) t.Restore(in);
+  st.scene.RestoreColors(in);
+  // Blank graphs are bounded before any of them is allocated.
+  st.blankPixels = BlankGraphPixels(in);
+  const int64_t blankLimit = kBlankSurfaceScreens * int64_t(app.clientWidth) * app.clientHeight;
+  if (st.blankPixels > blankLimit) Refuse(kSaveSurfacesTooLarge);
+  for (int g = 0; g < HScene::kGraphCount; ++g) {
+    st.scene.graphs[g].RestoreGraph(in, app.packs);
+    st.graphRecorded[g] = st.scene.graphs[g].allocated;
+  }
+  st.scene.RestorePrims(in);
+  st.input.Restore(in);
+  HString end;
+  in.ReadString(end);
+  if (std::strcmp(end.Text(), kSaveEndMarker) != 0 || end.IsSharedEmpty() || in.position != in.size)
+    Refuse(kSaveEndMissing);
+}
+
+// Phase two: the checked copies replace the live state. Nothing here can fail; what was
+// live moves into the staging copies and is freed with them.
+void HSystem::ApplyGameImage(HGameStaging& st) {
+  HApplication& app = *theApp;
+  for (int32_t i = 0; i < gameVariableCount; ++i) variables[i] = st.variables[i];
+  std::swap(saveCaption, st.caption);
+  std::swap(saveComment, st.comment);
+  for (int n = 0; n < kThreadCount; ++n) {
+    HThread& t = threads[n];
+    const uint32_t resets = t.resetCount, starts = t.startCount;
+    t = st.threads[n];
+    t.owner = this;
+    t.code = image.Bytes();
+    t.resetCount = resets + 1;  // the thread that was running is gone
+    t.startCount = starts + 1;
+  }
+  std::swap(texts, st.texts);
+  SwapArrayPools(arrays, st.arrays);
+  std::copy(std::begin(st.timers), std::end(st.timers), std::begin(timers));
+  std::memcpy(scene.colors, st.scene.colors, sizeof scene.colors);
+  for (int g = 0; g < HScene::kGraphCount; ++g)
+    if (st.graphRecorded[g]) SwapGraph(scene.graphs[g], st.scene.graphs[g]);
+  std::memcpy(scene.prims, st.scene.prims, sizeof scene.prims);
+  app.input.ctrlEnabled = st.input.ctrlEnabled;
+}
+
+bool HSystem::RestoreGame() {
+  HApplication& app = *theApp;
+  std::unique_ptr<HGameStaging> staging;
+  char reason[128] = {};
+  try {
+    staging = std::make_unique<HGameStaging>();
+    CheckGameImage(saveBuffer, *staging);
+  } catch (HException* e) {
+    std::snprintf(reason, sizeof reason, "%s", e->message);
+    delete e;
+  } catch (const std::bad_alloc&) {
+    std::snprintf(reason, sizeof reason, "%s", kMsgOutOfMemory);
+  }
+  saveBuffer.position = 0;
+  if (reason[0]) {
+    std::string text = kRestoreRefused;
+    text += "\n";
+    text += reason;
+    if (app.dialogs) app.dialogs->ShowError(text.c_str(), app.gameTitle.Text());
+    app.input.ClearInput();
+    return false;
+  }
+  ApplyGameImage(*staging);
+  staging.reset();
+  return true;
+}
