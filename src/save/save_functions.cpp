@@ -59,6 +59,11 @@ void HSystem::HandleLoadRequest() {
     default: break;
   }
   loadRequest = 0;
+  // The pictures a restore reloads are read from pack archives, which marks the tick as one
+  // not to measure; but the restore is not game time (the tick's step is 0 and its clock
+  // starts after this), so the tick is measured as usual and the game goes on exactly as the
+  // saved one would have.
+  app.frameTimeValid = true;
 }
 
 // ---- the system functions ----
