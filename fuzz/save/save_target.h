@@ -1,0 +1,100 @@
+// The machine the game-save fuzz target restores into, shared with its seed writer: an
+// application on a game folder holding one small picture, a script image whose thread 0
+// makes a text and an array, loads and tints the picture, shows it on a sprite and then
+// counts ticks while thread 1 waits. The client size the restore's surface bound is taken
+// from is made small, so inputs that reach the bound stay quick to try.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "gfx/graph.h"
+#include "image_builder.h"
+#include "platform/dialogs.h"
+#include "res/heap.h"
+
+namespace savefuzz {
+
+struct SilentDialogs : Dialogs {
+  void ShowInformation(const char*, const char*, bool) override {}
+  MessageBoxAnswer AskQuestion(const char*, const char*, bool) override { return MessageBoxAnswer::No; }
+  void ShowError(const char*, const char*) override {}
+};
+
+inline std::vector<uint8_t> MachineImage() {
+  ImageBuilder b;
+  b.gameVariables = 5;
+  b.systemVariables = 17;
+  b.Enter(0, 0);
+  b.PushString("ab").PushString("cd").Op(kOpAdd).Global(kOpStoreGlobal, 0);  // var0: a Text
+  b.Global(kOpPushGlobal, 0).PushInt(7).Global(kOpStoreGlobalElement, 1);     // var1: an Array
+  b.PushInt(0).PushString("cg/a").Sys("GraphLoad", 2);
+  b.PushInt(0).PushInt(50).PushInt(100).PushInt(150).Sys("GraphRGB", 4);
+  b.PushInt(1).PushInt(0).PushInt(3).PushInt(4).Sys("PrimSetSprt", 4);
+  b.PushInt(1).PushInt(0).Sys("PrimGroupIn", 2);
+  b.PushInt(2).PushInt(900).Sys("TimerSet", 2);
+  b.PushInt(1).Op(kOpPushInt);
+  const uint32_t waiterLabel = b.Here();
+  b.U32(0).Sys("ThreadStart", 2);
+  const uint32_t loop = b.Here();
+  b.Global(kOpPushGlobal, 2).PushInt(1).Op(kOpAdd).Global(kOpStoreGlobal, 2);
+  b.Sys("ThreadNext", 0).Jump(kOpJump, loop);
+  const uint32_t waiter = b.Here();
+  b.Enter(0, 0).PushInt(500).Sys("ThreadWait", 1);
+  b.PushInt(1).Global(kOpStoreGlobal, 3).Sys("ThreadNext", 0);
+  b.Patch(waiterLabel, waiter);
+  b.Op(kOpPushFalse).Sys("ThreadExit", 1);
+  return b.Build();
+}
+
+// The 4 × 3 picture (kind 1) "cg/a".
+inline std::vector<uint8_t> Picture() {
+  HVisualHeader header;
+  header.kind = kVisualPARGB;
+  header.width = 4;
+  header.height = 3;
+  std::vector<uint8_t> bytes(kVisualHeaderSize + 4 * 3 * 4, 0x40);
+  header.Write(bytes.data());
+  return bytes;
+}
+
+inline HApplication& App() {
+  static SilentDialogs dialogs;
+  static HApplication* app = [] {
+    auto* a = new HApplication;
+    a->dialogs = &dialogs;
+    a->options.step = 16;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tpx-fuzz-save-game";
+    std::filesystem::create_directories(dir / "cg");
+    const std::vector<uint8_t> picture = Picture();
+    std::ofstream(dir / "cg" / "a", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    a->folder.Set(dir.string().c_str());
+    a->packs.SetFolder(dir.string().c_str());
+    a->backBuffer.CreateSurface(static_cast<int16_t>(a->clientWidth), static_cast<int16_t>(a->clientHeight),
+                                PixelFormat32bppRGB);
+    return a;
+  }();
+  return *app;
+}
+
+// A fresh machine, a few ticks into its game.
+inline void StartMachine(HApplication& app) {
+  static const std::vector<uint8_t> image = MachineImage();
+  app.system.InitWithImage(image.data(), static_cast<uint32_t>(image.size()));
+  for (int tick = 0; tick < 3; ++tick) app.system.Tick();
+  app.clientWidth = 64;
+  app.clientHeight = 48;
+}
+
+inline std::vector<uint8_t> Image(HApplication& app) {
+  app.system.SerializeGame();
+  const HByteBuffer& b = app.system.saveBuffer;
+  return std::vector<uint8_t>(b.data, b.data + b.size);
+}
+
+}  // namespace savefuzz
