@@ -73,7 +73,7 @@ bool HSaveDialog::SaveInto(int slot) {
     return false;
   const std::string path = slots.SlotPath(slot);
   const HByteBuffer& image = app_.system.saveBuffer;
-  if (!slots.MakeFolder() || !WriteFileAtomically(path.c_str(), image.data, size_t(image.size))) {
+  if (!slots.MakeFolder() || !HSaveSlots::WriteSaveFile(path, image.data, size_t(image.size))) {
     ShowFileError(app_, kMsgFileCreateFailed, path);
     return false;
   }

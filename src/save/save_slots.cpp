@@ -82,6 +82,12 @@ std::string HSaveSlots::SlotPath(int slot) const {
   return folder + name;
 }
 
+bool HSaveSlots::WriteSaveFile(const std::string& path, const void* data, size_t size) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return WriteNativeFileAtomically(path.c_str(), data, size);
+  return WriteFileAtomically(path.c_str(), data, size);
+}
+
 void HSaveSlots::ListSaveSlots() {
   for (int n = 1; n <= kSaveSlotCount; ++n) {
     std::unique_ptr<FileReader> file = HHeapBlock::OpenForReading(SlotPath(n).c_str());

@@ -9,6 +9,7 @@
 // or not absolute), created on demand before the first write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,11 @@ struct HSaveSlots {
   // "<folder>/save%03d.bin"; slot 0 is the system save file.
   std::string SlotPath(int slot) const;
   std::string SystemSavePath() const { return SlotPath(0); }
+  // Replaces the file at `path` (a save of this folder) atomically; false when that fails.
+  // A file of exactly that name is written through its native path, which spares the
+  // case-insensitive search of the folder on every save; otherwise the search finds a
+  // differently cased copy (SAVE001.BIN) or makes the name.
+  static bool WriteSaveFile(const std::string& path, const void* data, size_t size);
   // Reads the header of every save file into slotTexts and slotUsed.
   void ListSaveSlots();
 };

@@ -21,6 +21,7 @@
 #include "res/exception.h"
 #include "res/heap.h"
 #include "res/messages.h"
+#include "save/system_save.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ void HSystem::WriteSystemSave() {
   try {
     HByteBuffer& out = saveBuffer;
     out.position = 0;
+    // One allocation for the whole half megabyte, not one per growth step.
+    if (out.size < SystemSaveSize(systemVariableCount)) out.Resize(SystemSaveSize(systemVariableCount));
     out.WriteValue<int32_t>(configurationSet ? 1 : 0);
     SaveSystemVariables(out);
     out.WriteValue<uint8_t>(app.startFullScreen ? 1 : 0);
@@ -119,7 +122,7 @@ void HSystem::WriteSystemSave() {
     out.Resize(out.position);
     HHeapBlock packed;
     out.PackTo(packed, nullptr, 0);
-    ok = app.saveSlots.MakeFolder() && WriteFileAtomically(path.c_str(), packed.data, size_t(packed.size));
+    ok = app.saveSlots.MakeFolder() && HSaveSlots::WriteSaveFile(path, packed.data, size_t(packed.size));
   } catch (HException* e) {
     delete e;
   } catch (const std::bad_alloc&) {
