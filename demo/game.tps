@@ -9,7 +9,8 @@
 // A click, Enter or Space goes on to the next of four scenes: the characters glide to new
 // places, change which of them stands in front and fade in or out; after the fourth scene the
 // first comes back. A right click hides the panel (to look at the picture) and shows it again.
-// The game shows no message boxes.
+// The File menu saves and loads the game (lib/save.tps); タイトルに戻る goes back to the first
+// scene. The game shows no message boxes.
 //
 // Build: the build compiles it into build/<type>/demo/game/demo.bch; play it with
 //   bash scripts/play.sh                                          (a window)
@@ -20,6 +21,7 @@ screen 800x600;
 system_variables 17;
 
 include "lib/math.tps";
+include "lib/save.tps";
 
 const SCREEN_W = 800;
 
@@ -145,6 +147,7 @@ function buildScene() {
 // glide from where they are now to the scene's places over GLIDE_MS.
 function enterScene(s) {
   scene = s;
+  nameSave(s);
   var rgb = panelRGB[s];
   ColorSet(C_PANEL, rgb / 65536, rgb / 256 % 256, rgb % 256, 170);
   for (var d = 0; d < SCENES; d += 1) {
@@ -224,6 +227,7 @@ function main() {
   curHeroineAlpha = heroineAlpha[0];
   enterScene(0);
   ThreadStart(1, &star);
+  saveSetup();
 
   // Thread 0 directs: it takes the queued clicks and keys and moves the characters.
   while (true) {
