@@ -22,6 +22,7 @@ system_variables 17;
 
 include "lib/math.tps";
 include "lib/save.tps";
+include "lib/settings.tps";
 
 const SCREEN_W = 800;
 
@@ -141,6 +142,7 @@ function buildScene() {
     PrimSetTile(P_DOTS + d, C_DOT_OFF, 700 + d * 24, 566, 14, 14);
     PrimGroupIn(P_DOTS + d, P_UI);
   }
+  settingsBuild(P_UI);
 }
 
 // Shows scene s: the panel colour, the dots and who stands in front at once; the characters
@@ -218,6 +220,7 @@ function star() {
 }
 
 function main() {
+  settingsStart();
   defineScenes();
   loadPictures();
   buildScene();
@@ -237,6 +240,8 @@ function main() {
       event = InputGetEvent();
     }
     glide();
+    if (heroineInFront[scene]) settingsTick(CHR_HEROINE);
+    else settingsTick(CHR_HERO);
     ThreadNext();
   }
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "app/character_table.h"
+#include "app/config_dialogs.h"
 #include "app/input.h"
 #include "app/input_replay.h"
 #include "app/window_shell.h"
@@ -63,6 +65,10 @@ struct HApplication {
   bool frameTimeValid = true; // cleared by a pack read: that tick is not measured
 
   HString projectFolder;      // set by SysProjFolder; nothing else reads it
+
+  // --- the speaking characters; the subsystems the settings dialogs preview through ---
+  HCharacterTable characters;
+  HSettingsHooks settingsHooks;
 
   // The save folder, the slot texts and the save/load dialog's state (src/save).
   HSaveSlots saveSlots;

@@ -2,6 +2,7 @@
 #include "app/window_shell.h"
 
 #include "app/application.h"
+#include "app/config_dialogs.h"
 #include "platform/dialogs.h"
 #include "save/save_dialog.h"
 
@@ -76,8 +77,6 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
-// Commands whose dialogs belong to the settings and character code (40010, 40011, 40012,
-// 40014) are in the menu with their states but do nothing yet; src/app/README.md lists them.
 void HMainWindow::Command(int32_t id) {
   switch (id) {
     case kCmdSwitchScreen:
@@ -90,6 +89,10 @@ void HMainWindow::Command(int32_t id) {
     case kCmdReturnToTitle:
     case kCmdLoad:
     case kCmdSave: SaveMenuCommand(*theApp, id); break;
+    case kCmdDisplaySettings:
+    case kCmdSoundSettings:
+    case kCmdOtherSettings:
+    case kCmdCharacterSettings: OpenSettingsDialog(id); break;
     default: break;
   }
 }

@@ -8,7 +8,53 @@
 // While a box is open no tick runs (the call returns when the box is closed).
 #pragma once
 
+#include <cstdint>
+
 enum class MessageBoxAnswer { Ok, Yes, No };
+
+// ---- Settings and character dialogs (113, 114, 115, 117) ----
+// The engine core holds each dialog's logic: every control's value, what the player's acts
+// do, OK, Cancel and the defaults button. A backend only shows the controls, reports the acts
+// and shows the values back after each act.
+enum class DialogControlKind : uint8_t {
+  None,         // no control of this dialog
+  PushButton,   // act with 1: a click
+  RadioButton,  // act with 1: a click; value 1 while selected
+  Trackbar,     // act with a position in lo..hi
+  ComboBox,     // act with an entry in 0..ListCount()-1
+  Swatch,       // a colour shown by the dialog; the player does not act on it
+  ValueText,    // a static showing a value (ValueText)
+  Hidden,       // a trackbar that exists and keeps a value, but is not shown
+};
+
+struct DialogControl {
+  DialogControlKind kind = DialogControlKind::None;
+  int32_t lo = 0;
+  int32_t hi = 0;
+};
+
+struct SettingsDialogLogic {
+  virtual ~SettingsDialogLogic() = default;
+  virtual int32_t DialogId() const = 0;
+  // The dialog opens: the controls take their values from the engine's state.
+  virtual void Open() = 0;
+  virtual DialogControl Control(int32_t id) const = 0;
+  // A trackbar's position, 1 for a selected radio button (else 0), a list's selection.
+  virtual int32_t Value(int32_t id) const = 0;
+  // The text of a value static (cp932, at most 7 bytes).
+  virtual void ValueText(int32_t id, char (&out)[8]) const = 0;
+  // The colour of a swatch, 0xRRGGBB.
+  virtual uint32_t SwatchColor(int32_t id) const = 0;
+  // The entries of the dialog's list (cp932), if it has one.
+  virtual int32_t ListCount() const { return 0; }
+  virtual const char* ListText(int32_t index) const { (void)index; return ""; }
+  // The player moved a trackbar to `value`, clicked a button or radio button, or chose list
+  // entry `value`. The caller keeps `value` inside Control(id)'s range.
+  virtual void Act(int32_t id, int32_t value) = 0;
+  // OK (result 1) and Cancel (result 0); the backend closes the dialog after either.
+  virtual void Ok() = 0;
+  virtual void Cancel() = 0;
+};
 
 // ---- The save/load dialog (111, with eight pages of dialog 118) ----
 // The engine core holds the dialog's logic: the texts of every entry, which page and entry
@@ -45,6 +91,15 @@ struct Dialogs {
   virtual MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) = 0;
   // An error box (OK), never owned by a window (it may be shown when none exists).
   virtual void ShowError(const char* text, const char* caption) = 0;
+
+  // A settings or character dialog, modal over the main window and centred on it; returns 1
+  // after OK, 0 after Cancel (the logic's Ok or Cancel has then run). A backend that shows
+  // no dialogs cancels at once.
+  virtual int RunSettingsDialog(SettingsDialogLogic& logic) {
+    logic.Open();
+    logic.Cancel();
+    return 0;
+  }
 
   // The save/load dialog, modal over the main window; returns when it has closed (through the
   // logic's Ok or Cancel). A backend without dialogs cancels it.

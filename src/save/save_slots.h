@@ -23,8 +23,6 @@ inline constexpr int kSaveCaptionField = 24;
 inline constexpr int kSaveCommentField = 16;
 inline constexpr int kSaveDateField = 16;
 inline constexpr int kSaveHeaderSize = kSaveCaptionField + kSaveCommentField + kSaveDateField;
-// The 32 character records of the system save file, 4 bytes each.
-inline constexpr int kCharacterRecordBytes = 32 * 4;
 
 struct HSaveSlots {
   std::string folder;  // native path, no trailing "/"; empty until ChooseSaveFolder
@@ -36,8 +34,6 @@ struct HSaveSlots {
   bool saveDialogCancelled = false;
   int32_t currentSavePage = 0;
   int32_t pageSelection[kSavePageCount] = {};
-  // The character records of the system save file, as read, written back unchanged.
-  uint8_t characterRecords[kCharacterRecordBytes] = {};
 
   // Decides where saves go (see above) and registers that folder for file access. `gameFolder`
   // and `saveDir` are native paths.

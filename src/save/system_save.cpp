@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kSystemSaveFixedSize = 4 + 1 + kReadTextBytes + kFlagCount / 8 + kCharacterRecordBytes;
+constexpr int32_t kSystemSaveFixedSize = 4 + 1 + kReadTextBytes + kFlagCount / 8 + HCharacterTable::kSavedSize;
 static_assert(kSystemSaveFixedSize == 524677);
 
 // The fields read and checked before any of them is applied.
@@ -35,7 +35,7 @@ struct HSystemSaveStaging {
   bool startFullScreen = false;
   uint8_t readText[kReadTextBytes];
   uint8_t flags[kFlagCount / 8];
-  uint8_t characters[kCharacterRecordBytes];
+  HCharacterTable characters;  // only the settings records are read into it
 };
 
 void Report(const char* what, const std::string& path) {
@@ -75,7 +75,7 @@ void HSystem::ReadSystemSave() {
       st->startFullScreen = in.ReadValue<uint8_t>() != 0;
       in.Read(st->readText, sizeof st->readText);
       in.Read(st->flags, sizeof st->flags);
-      in.Read(st->characters, sizeof st->characters);
+      st->characters.Restore(in);
     }
   } catch (HException* e) {
     std::string message = Cp932ToUtf8Lossy(e->message, "?");
@@ -97,7 +97,7 @@ void HSystem::ReadSystemSave() {
   app.startFullScreen = st->startFullScreen;
   std::memcpy(readText, st->readText, sizeof readText);
   std::memcpy(flags, st->flags, sizeof flags);
-  std::memcpy(app.saveSlots.characterRecords, st->characters, sizeof st->characters);
+  app.characters.ApplySettings(st->characters);
 }
 
 // Written at every normal end and after a save from the dialog. A write that fails leaves the
@@ -118,7 +118,7 @@ void HSystem::WriteSystemSave() {
     out.WriteValue<uint8_t>(app.startFullScreen ? 1 : 0);
     out.Write(readText, sizeof readText);
     SaveFlags(out);
-    out.Write(app.saveSlots.characterRecords, kCharacterRecordBytes);
+    app.characters.Save(out);
     out.Resize(out.position);
     HHeapBlock packed;
     out.PackTo(packed, nullptr, 0);

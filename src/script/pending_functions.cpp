@@ -13,17 +13,6 @@ void HSystem::AdvanceMotions(int) {}
 bool HSystem::DissolveInProgress() { return false; }
 void HSystem::InitLayers() {}
 
-// ---- Settings dialogs (4): pending the settings dialogs ----
-void HSystem::ConfigDisplay(HValue*) {}
-void HSystem::ConfigEtc(HValue*) {}
-void HSystem::ConfigSet(HValue*) {}
-void HSystem::ConfigSound(HValue*) {}
-
-// ---- Character settings (3): pending the character settings ----
-void HSystem::ChrAdd(HValue*) {}
-void HSystem::ChrGetRGB(HValue*) {}
-void HSystem::ChrGetVol(HValue*) {}
-
 // ---- Movies (1): pending the movie player ----
 void HSystem::MoviePlay(HValue*) {}
 

@@ -43,6 +43,7 @@ TEST_F(SystemSave, LayoutAndLength) {
     s.readText[kReadTextBytes - 1] = 0x18;
     s.SetFlag(0, true);
     s.SetFlag(2047, true);
+    m.app->characters.characterSettings[1] = CharacterRecord{80, 10, 20, 30};  // volume, R, G, B
     s.WriteSystemSave();
   }
   const Bytes u = Unpacked();
@@ -61,6 +62,9 @@ TEST_F(SystemSave, LayoutAndLength) {
   EXPECT_EQ(u[flags], 0x01);
   EXPECT_EQ(u[flags + 255], 0x80);
   EXPECT_EQ(flags + 256 + 128, u.size());
+  // Character records: B, G, R, volume, the reverse of their order in memory.
+  const size_t character1 = flags + 256 + 4;
+  EXPECT_EQ(Bytes(u.begin() + long(character1), u.begin() + long(character1) + 4), (Bytes{30, 20, 10, 80}));
 
   // A fresh machine reads it all back.
   Machine again(dir.path(), image);
@@ -70,6 +74,11 @@ TEST_F(SystemSave, LayoutAndLength) {
   EXPECT_TRUE(again.app->startFullScreen);
   EXPECT_EQ(s.readText[0], 0x81);
   EXPECT_TRUE(s.GetFlag(0) && s.GetFlag(2047) && !s.GetFlag(1));
+  const CharacterRecord& c = again.app->characters.characterSettings[1];
+  EXPECT_EQ(c.volume, 80);
+  EXPECT_EQ(c.red, 10);
+  EXPECT_EQ(c.green, 20);
+  EXPECT_EQ(c.blue, 30);
 }
 
 TEST_F(SystemSave, FirstRunHasNone) {

@@ -3,6 +3,9 @@
 
 #include "platform/file.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 std::string HeadlessDialogs::TakeAnswer() {
   if (answers_.empty()) return std::string();
   std::string a = answers_.front();
@@ -57,4 +60,97 @@ MessageBoxAnswer HeadlessDialogs::AskQuestion(const char* text, const char*, boo
 void HeadlessDialogs::ShowError(const char* text, const char*) {
   Print("error", text);
   if (PeekAnswer() == "ok") TakeAnswer();
+}
+
+namespace {
+
+// A whole decimal integer (optional minus sign), nothing around it.
+bool ParseInt(const std::string& text, int32_t& out) {
+  if (text.empty() || text.size() > 11) return false;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool HeadlessDialogs::ParseSetAnswer(const SettingsDialogLogic& logic, const std::string& answer, int32_t& id,
+                                     int32_t& value, std::string& error) {
+  const std::string dialog = " (dialog " + std::to_string(logic.DialogId()) + ")";
+  const size_t eq = answer.find('=');
+  if (answer.compare(0, 4, "set:") != 0 || eq == std::string::npos || !ParseInt(answer.substr(4, eq - 4), id) ||
+      !ParseInt(answer.substr(eq + 1), value)) {
+    error = "--answer " + answer + ": expected set:ID=VALUE with whole numbers" + dialog;
+    return false;
+  }
+  const DialogControl c = logic.Control(id);
+  switch (c.kind) {
+    case DialogControlKind::None:
+      error = "--answer " + answer + ": " + std::to_string(id) + " is no control of the open dialog" + dialog;
+      return false;
+    case DialogControlKind::Swatch:
+    case DialogControlKind::ValueText:
+      error = "--answer " + answer + ": control " + std::to_string(id) + " only shows a value" + dialog;
+      return false;
+    case DialogControlKind::Hidden:
+      error = "--answer " + answer + ": control " + std::to_string(id) + " is hidden" + dialog;
+      return false;
+    case DialogControlKind::PushButton:
+    case DialogControlKind::RadioButton:
+      if (value != 1) {
+        error = "--answer " + answer + ": a button is clicked with 1, not " + std::to_string(value) + dialog;
+        return false;
+      }
+      return true;
+    case DialogControlKind::Trackbar:
+    case DialogControlKind::ComboBox:
+      if (value < c.lo || value > c.hi) {
+        error = "--answer " + answer + ": " + std::to_string(value) + " is outside " + std::to_string(c.lo) + "-" +
+                std::to_string(c.hi) + " of control " + std::to_string(id) + dialog;
+        return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+int HeadlessDialogs::RunSettingsDialog(SettingsDialogLogic& logic) {
+  logic.Open();
+  for (;;) {
+    const std::string next = PeekAnswer();
+    if (next.compare(0, 4, "set:") == 0) {
+      TakeAnswer();
+      int32_t id = 0, value = 0;
+      std::string error;
+      if (!ParseSetAnswer(logic, next, id, value, error)) {
+        // A wrong answer list is a wrong command line: nothing of this run is kept.
+        std::fprintf(stderr, "tpx: %s\n", error.c_str());
+        std::fflush(stdout);
+        std::exit(2);
+      }
+      if (id == 1 || id == 2) {  // OK and Cancel clicked through their ids
+        if (id == 1) logic.Ok();
+        else logic.Cancel();
+        return id == 1 ? 1 : 0;
+      }
+      logic.Act(id, value);
+      continue;
+    }
+    if (next == "ok") {
+      TakeAnswer();
+      logic.Ok();
+      return 1;
+    }
+    if (next == "cancel") TakeAnswer();
+    logic.Cancel();
+    return 0;
+  }
 }

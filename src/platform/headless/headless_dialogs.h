@@ -7,6 +7,11 @@
 //   - an information or error box takes the next answer only when it is "ok" (so a list
 //     written for the questions is not eaten by the boxes before them); otherwise it is
 //     simply dismissed.
+// A settings or character dialog takes every "set:ID=VALUE" answer in front, acting on its
+// controls as the player would, then "ok" or "cancel"; with any other answer next, or none
+// left, it cancels. A "set:" for an ID that is no control of the open dialog (or one the
+// player cannot set), or a value outside the control's range, is an error line on standard
+// error and ends the run with exit status 2.
 #pragma once
 
 #include <cstdio>
@@ -27,6 +32,11 @@ struct HeadlessDialogs : Dialogs {
   // "set:1050=P" shows page P, "set:1049=E" selects entry E, "ok" and "cancel" press those
   // buttons; with no answer left (or one meant for a message box) it is cancelled.
   void RunSaveDialog(SaveDialogLogic& logic) override;
+  int RunSettingsDialog(SettingsDialogLogic& logic) override;
+
+  // Checks one "set:ID=VALUE" answer against the open dialog; false with a one-line `error`.
+  static bool ParseSetAnswer(const SettingsDialogLogic& logic, const std::string& answer, int32_t& id,
+                             int32_t& value, std::string& error);
 
   // The next answer without taking it; empty when none is left.
   std::string PeekAnswer() const { return answers_.empty() ? std::string() : answers_.front(); }

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 
+#include "qt_settings_dialogs.h"
 #include "qt_text.h"
 
 namespace {
@@ -38,3 +39,5 @@ MessageBoxAnswer QtDialogs::AskQuestion(const char* text, const char* caption, b
 void QtDialogs::ShowError(const char* text, const char* caption) {
   RunBox(nullptr, QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
+
+int QtDialogs::RunSettingsDialog(SettingsDialogLogic& logic) { return RunQtSettingsDialog(logic, Owner(true)); }

@@ -18,6 +18,7 @@ class QtDialogs : public Dialogs {
   void ShowError(const char* text, const char* caption) override;
   // Dialog 111 (qt_save_dialog.cpp).
   void RunSaveDialog(SaveDialogLogic& logic) override;
+  int RunSettingsDialog(SettingsDialogLogic& logic) override;
 
  private:
   QWidget* Owner(bool owned) const;
