@@ -79,6 +79,10 @@ HApplication& BusyApp() {
     }
     for (int g = 0; g < 64; ++g) s.scene.graphs[g].LoadVisual(a->packs, g < 16 ? "bg/big" : "cg/small");
     for (int p = 1; p <= 1000; ++p) {
+      if (p % 10 == 0) {  // every tenth prim also fades in
+        HValue fade[5] = {HValue::Int(p), HValue::Int(0), HValue::Int(255), HValue::Int(20000), HValue::Int(0)};
+        s.MotionAlpha(fade);
+      }
       s.scene.SetKind(p, kPrimSprite).graph = int16_t(p % 64);
       s.scene.AddToGroup(0, p);
     }
@@ -156,16 +160,19 @@ void BM_PackSystemSave(benchmark::State& state) {
 }
 
 // The load of a save file: read into saveBuffer, every section checked into scratch copies
-// (the 64 pictures reloaded), then the live state replaced.
+// (the 64 pictures reloaded), then the live state replaced. Ctrl is held, so the restore fade
+// (600 ms out and 600 ms in, there to hide the restore) ends on its first frame each way.
 void BM_LoadGameSave(benchmark::State& state) {
   HApplication& app = BusyApp();
   const std::string path = app.saveSlots.SlotPath(2);
   app.system.SerializeGame();
   WriteFileAtomically(path.c_str(), app.system.saveBuffer.data, size_t(app.system.saveBuffer.size));
+  app.input.KeyDown(kVkControl, 1);
   for (auto _ : state) {
     app.system.saveBuffer.ReadFile(path.c_str());
     if (!app.system.RestoreGame()) state.SkipWithError("refused");
   }
+  app.input.KeyUp(kVkControl);
 }
 
 }  // namespace

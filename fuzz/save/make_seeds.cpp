@@ -30,5 +30,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> marker = image;
   marker[marker.size() - 3] = 'e';
   write("end-marker", marker);
-  return 0;
+  // The image itself must be one the restore accepts, or the corpus tests only refusals.
+  const bool accepted = app.system.RestoreGame();
+  std::printf("the image %s\n", accepted ? "restores" : "is refused");
+  return accepted ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The machine the game-save fuzz target restores into, shared with its seed writer: an
 // application on a game folder holding one small picture, a script image whose thread 0
 // makes a text and an array, loads and tints the picture, shows it on a sprite and then
-// counts ticks while thread 1 waits. The client size the restore's surface bound is taken
+// counts ticks while thread 1 waits, with an alpha and a rotation motion running and parts
+// cross-fading on the picture. The client size the restore's surface bound is taken
 // from is made small, so inputs that reach the bound stay quick to try.
 #pragma once
 
@@ -37,6 +38,11 @@ inline std::vector<uint8_t> MachineImage() {
   b.PushInt(1).PushInt(0).PushInt(3).PushInt(4).Sys("PrimSetSprt", 4);
   b.PushInt(1).PushInt(0).Sys("PrimGroupIn", 2);
   b.PushInt(2).PushInt(900).Sys("TimerSet", 2);
+  b.PushInt(1).PushInt(0).PushInt(255).PushInt(2000).PushInt(0).Sys("MotionAlpha", 5);
+  b.PushInt(1).PushInt(0).PushInt(3600).PushInt(4000).PushInt(1).Op(kOpPushFalse).Sys("MotionMoveR", 6);
+  b.PushInt(2).PushString("cg/p").Sys("PartsLoad", 2);
+  b.PushInt(2).PushInt(0).Sys("PartsAssign", 2);
+  b.PushInt(2).PushInt(2).PushInt(3000).Sys("PartsMotion", 3);
   b.PushInt(1).Op(kOpPushInt);
   const uint32_t waiterLabel = b.Here();
   b.U32(0).Sys("ThreadStart", 2);
@@ -49,6 +55,21 @@ inline std::vector<uint8_t> MachineImage() {
   b.Patch(waiterLabel, waiter);
   b.Op(kOpPushFalse).Sys("ThreadExit", 1);
   return b.Build();
+}
+
+// PARTS data "cg/p": three frames of 2 × 2 for the rectangle at (1, 1).
+inline std::vector<uint8_t> Parts() {
+  HVisualHeader header;
+  header.kind = kVisualParts;
+  header.width = 2;
+  header.height = 2;
+  header.x = 1;
+  header.y = 1;
+  header.frames = 3;
+  std::vector<uint8_t> bytes(kVisualHeaderSize);
+  header.Write(bytes.data());
+  for (int f = 0; f < 3; ++f) bytes.insert(bytes.end(), 16, uint8_t(0x20 * (f + 1)));
+  return bytes;
 }
 
 // The 4 × 3 picture (kind 1) "cg/a".
@@ -73,6 +94,9 @@ inline HApplication& App() {
     const std::vector<uint8_t> picture = Picture();
     std::ofstream(dir / "cg" / "a", std::ios::binary)
         .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    const std::vector<uint8_t> parts = Parts();
+    std::ofstream(dir / "cg" / "p", std::ios::binary)
+        .write(reinterpret_cast<const char*>(parts.data()), std::streamsize(parts.size()));
     a->folder.Set(dir.string().c_str());
     a->packs.SetFolder(dir.string().c_str());
     a->backBuffer.CreateSurface(static_cast<int16_t>(a->clientWidth), static_cast<int16_t>(a->clientHeight),
@@ -82,10 +106,12 @@ inline HApplication& App() {
   return *app;
 }
 
-// A fresh machine, a few ticks into its game.
+// A fresh machine, a few ticks into its game, with Ctrl held so a restore's fade ends at
+// once.
 inline void StartMachine(HApplication& app) {
   static const std::vector<uint8_t> image = MachineImage();
   app.system.InitWithImage(image.data(), static_cast<uint32_t>(image.size()));
+  app.input.KeyDown(kVkControl, 1);
   for (int tick = 0; tick < 3; ++tick) app.system.Tick();
   app.clientWidth = 64;
   app.clientHeight = 48;

@@ -29,13 +29,16 @@ static uint32_t MessageWindowColor(const HSystem& system) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-// One frame: the prim tree drawn from prim 0 over the last frame, then the back buffer handed
-// to the window (the headless window keeps it). The text stylers' printing step and the
-// dissolve layers join here when those subsystems exist; `step` is theirs.
-void HSystem::RenderFrame(int step) {
-  (void)step;
+// One frame: the prim tree drawn from prim 0 over the last frame, the dissolve layer (with
+// the tick's possibly negated step) and the restore fade laid over it, then the back buffer
+// handed to the window (the headless window keeps it). The text stylers' printing step joins
+// here when that subsystem exists.
+void HSystem::RenderFrame(int step) { Render(step, 0); }
+
+void HSystem::Render(int motionElapsed, int fadeElapsed) {
   HGraph& back = theApp->backBuffer;
   scene.messageWindowColor = MessageWindowColor(*this);
   scene.DrawScene(back);
+  LayTransitions(motionElapsed, fadeElapsed);
   if (theApp->window && back.pixels) theApp->window->Present(back.pixels, back.width, back.height, back.Stride());
 }

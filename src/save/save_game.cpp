@@ -19,6 +19,9 @@
 #include "res/messages.h"
 #include "save/save_messages.h"
 #include "save/save_slots.h"
+#include "gfx/motion.h"
+#include "gfx/parts.h"
+#include "gfx/transition.h"
 
 namespace {
 
@@ -78,6 +81,19 @@ void SwapGraph(HGraph& a, HGraph& b) {
   swap(a.format, b.format);
 }
 
+// Exchanges two parts objects whole: frames, name, header, target and tint.
+void SwapParts(HParts& a, HParts& b) {
+  using std::swap;
+  swap(a.graph, b.graph);
+  swap(a.current, b.current);
+  swap(a.frameData, b.frameData);
+  swap(a.name, b.name);
+  swap(a.header, b.header);
+  swap(a.tintRed, b.tintRed);
+  swap(a.tintGreen, b.tintGreen);
+  swap(a.tintBlue, b.tintBlue);
+}
+
 void SwapArrayPools(HArrayPool& a, HArrayPool& b) {
   std::swap(static_cast<HPoolCounts<256>&>(a), static_cast<HPoolCounts<256>&>(b));
   for (int i = 0; i < 256; ++i) {
@@ -134,6 +150,16 @@ struct HGameStaging {
   // "not allocated" stays empty here and the live graph is kept.
   HScene scene;
   bool graphRecorded[HScene::kGraphCount] = {};
+  // The parts records, and the objects they name loaded here (frames read and tinted).
+  HSavedParts savedParts;
+  HParts parts[kPartsCount];
+  HPartsMotions partsMotions;
+  HAlphaMotions alpha;
+  HAnimMotions anim;
+  HMoveMotions move;
+  HDepthMotions depth;
+  HLipAnims lips;
+  HSavedView view;
   HInput input;
   int64_t blankPixels = 0;
 };
@@ -154,10 +180,20 @@ void HSystem::SerializeGame() {
   arrays.Save(out);
   SaveTimers(out);
   scene.SaveColors(out);
-  // 8: graphs.
+  // 8, 9: graphs, parts objects.
   scene.SaveGraphs(out);
+  HSavedParts::Save(out, parts);
   // 10: prims.
   scene.SavePrims(out);
+  // 11-17: parts motions; alpha, animation, move and depth motions; lip motions; the 3D view
+  // motion with the view. Rotation motions are not part of a save.
+  partsMotions.Save(out);
+  motions.alpha.Save(out);
+  motions.anim.Save(out);
+  motions.move.Save(out);
+  motions.depth.Save(out);
+  motions.lips.Save(out);
+  HSavedView::Save(out, motions.view, scene.view);
   // 20: the Ctrl mask.
   theApp->input.Save(out);
   // 21: the end marker.
@@ -195,7 +231,19 @@ void HSystem::CheckGameImage(HByteBuffer& in, HGameStaging& st) {
     st.scene.graphs[g].RestoreGraph(in, app.packs);
     st.graphRecorded[g] = st.scene.graphs[g].allocated;
   }
+  st.savedParts.Restore(in);
+  // The frames are read now, into scratch objects, so a missing or damaged parts file refuses
+  // the save; the frames written into scratch graphs here are written again into the live
+  // ones when the image is applied.
+  st.savedParts.Apply(st.parts, app.packs, st.scene.graphs);
   st.scene.RestorePrims(in);
+  st.partsMotions.Restore(in);
+  st.alpha.Restore(in);
+  st.anim.Restore(in);
+  st.move.Restore(in);
+  st.depth.Restore(in);
+  st.lips.Restore(in);
+  st.view.Restore(in);
   st.input.Restore(in);
   HString end;
   in.ReadString(end);
@@ -225,7 +273,23 @@ void HSystem::ApplyGameImage(HGameStaging& st) {
   std::memcpy(scene.colors, st.scene.colors, sizeof scene.colors);
   for (int g = 0; g < HScene::kGraphCount; ++g)
     if (st.graphRecorded[g]) SwapGraph(scene.graphs[g], st.scene.graphs[g]);
+  // Parts after graphs: a present object writes its current frame into its reloaded target.
+  for (int i = 0; i < kPartsCount; ++i) {
+    if (!st.savedParts.entries[i].present) {
+      parts[i].ReleaseFrames();
+      continue;
+    }
+    SwapParts(parts[i], st.parts[i]);
+    parts[i].SelectFrame(parts[i].current, scene.graphs);
+  }
   std::memcpy(scene.prims, st.scene.prims, sizeof scene.prims);
+  partsMotions = st.partsMotions;
+  motions.alpha = st.alpha;
+  motions.anim = st.anim;
+  motions.move = st.move;
+  motions.depth = st.depth;
+  motions.lips = st.lips;
+  st.view.Apply(motions.view, scene.view);
   app.input.ctrlEnabled = st.input.ctrlEnabled;
 }
 
@@ -251,7 +315,29 @@ bool HSystem::RestoreGame() {
     app.input.ClearInput();
     return false;
   }
+  RunRestoreFade(true);
   ApplyGameImage(*staging);
   staging.reset();
+  transitions.dissolveState = HTransitions::Idle;
+  RunRestoreFade(false);
   return true;
+}
+
+// The fade that hides a restore: frames are drawn (no window messages, no ticks) until the
+// black layer has covered the screen (out) or gone again (in). Each pass's step is the time
+// the previous pass took (0 for the first); holding Ctrl makes it -1, which ends the fade at
+// once. A run whose clock stands still (--step 0) still ends it: a later pass counts at least
+// one millisecond.
+void HSystem::RunRestoreFade(bool out) {
+  HApplication& app = *theApp;
+  transitions.StartRestoreFade(out);
+  int32_t step = 0;
+  for (int pass = 0; pass < 100000; ++pass) {
+    const uint32_t start = app.Now();
+    SampleInput();
+    Render(0, app.input.SkipHeld() ? -1 : step);
+    const int32_t state = transitions.loadFadeState;
+    if (out ? state != HTransitions::FadingOut : state == HTransitions::Idle) break;
+    step = std::max<int32_t>(1, app.MeasureStep(start));
+  }
 }

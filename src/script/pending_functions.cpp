@@ -6,51 +6,11 @@
 #include "script/system.h"
 
 // ---- Tick and start-up hooks ----
-// Sound fades (the sound device), motions (the motion code), the transition's state and
-// layers (the transition code).
+// Sound fades (the sound device).
 void HSystem::AdvanceSound(int) {}
-void HSystem::AdvanceMotions(int) {}
-bool HSystem::DissolveInProgress() { return false; }
-void HSystem::InitLayers() {}
 
 // ---- Movies (1): pending the movie player ----
 void HSystem::MoviePlay(HValue*) {}
-
-// ---- Motions (21): pending the motion code (src/gfx) ----
-void HSystem::LipAnim(HValue*) {}
-void HSystem::LipSync(HValue*) {}
-void HSystem::MotionAlpha(HValue*) {}
-void HSystem::MotionAlphaStop(HValue*) {}
-void HSystem::MotionAlphaTest(HValue*) {}
-void HSystem::MotionAnim(HValue*) {}
-void HSystem::MotionAnimStop(HValue*) {}
-void HSystem::MotionAnimTest(HValue*) {}
-void HSystem::MotionMove(HValue*) {}
-void HSystem::MotionMoveR(HValue*) {}
-void HSystem::MotionMoveRStop(HValue*) {}
-void HSystem::MotionMoveRTest(HValue*) {}
-void HSystem::MotionMoveStop(HValue*) {}
-void HSystem::MotionMoveTest(HValue*) {}
-void HSystem::MotionMoveZ(HValue*) {}
-void HSystem::MotionMoveZStop(HValue*) {}
-void HSystem::MotionMoveZTest(HValue*) {}
-void HSystem::V3DMotion(HValue*) {}
-void HSystem::V3DMotionStop(HValue*) {}
-void HSystem::V3DMotionTest(HValue*) {}
-void HSystem::V3DSet(HValue*) {}
-
-// ---- Dissolve transitions (2): pending the transition code (src/gfx) ----
-void HSystem::Dissolve(HValue*) {}
-void HSystem::DissolveWait(HValue*) {}
-
-// ---- Parts (7): pending the parts code (src/gfx) ----
-void HSystem::PartsAssign(HValue*) {}
-void HSystem::PartsLoad(HValue*) {}
-void HSystem::PartsMotion(HValue*) {}
-void HSystem::PartsMotionStop(HValue*) {}
-void HSystem::PartsMotionTest(HValue*) {}
-void HSystem::PartsRGB(HValue*) {}
-void HSystem::PartsSelect(HValue*) {}
 
 // ---- Message text (16): pending the message display (src/text) ----
 void HSystem::TextBuff(HValue*) {}

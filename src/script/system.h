@@ -14,7 +14,10 @@
 
 #include <cstdint>
 
+#include "gfx/motion.h"
+#include "gfx/parts.h"
 #include "gfx/scene.h"
+#include "gfx/transition.h"
 #include "res/heap.h"
 #include "res/hstring.h"
 #include "script/pool.h"
@@ -96,6 +99,10 @@ struct HSystem {
 
   // --- the scene: graphs, parts, primitives, motions, colours, 3D view, dissolve layers ---
   HScene scene;
+  HMotionTables motions;          // alpha, animation, move, rotation, depth, lip, 3D view
+  HParts parts[kPartsCount];
+  HPartsMotions partsMotions;
+  HTransitions transitions;       // the dissolve layer and the restore fade
 
   // --- the script machine ---
   HScriptImage image;
@@ -139,6 +146,11 @@ struct HSystem {
   void AdvanceSound(int step);
   void AdvanceMotions(int step);
   void RenderFrame(int step);
+  // Draw and present one frame: the tree, the dissolve step with motionElapsed, the restore
+  // fade step with fadeElapsed (RenderFrame is Render(step, 0); the restore of a saved game
+  // renders with Render(0, its fade step)).
+  void Render(int motionElapsed, int fadeElapsed);
+  void LayTransitions(int motionElapsed, int fadeElapsed);
   void HandleSaveRequest();
   void HandleLoadRequest();
   // True while a screen transition is in progress (DissolveWait waits for its end).
@@ -158,6 +170,8 @@ struct HSystem {
   bool RestoreGame();
   void CheckGameImage(HByteBuffer& in, HGameStaging& staging);
   void ApplyGameImage(HGameStaging& staging);
+  // The restore fade out (true) or in, run to its end.
+  void RunRestoreFade(bool out);
 
   // --- values (on behalf of thread currentThread) ---
   void Copy(const HValue& v) { CopyFor(threads[currentThread], v); }

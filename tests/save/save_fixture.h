@@ -63,6 +63,22 @@ inline Bytes Picture(int w, int h, uint32_t pixel) {
   return b;
 }
 
+// PARTS data: `frames` frames of w × h pixels for the rectangle at (x, y); frame f is filled
+// with (f + 1) × 0x20 in every byte.
+inline Bytes PartsData(int w, int h, int frames, int x, int y) {
+  HVisualHeader header;
+  header.kind = kVisualParts;
+  header.width = static_cast<int16_t>(w);
+  header.height = static_cast<int16_t>(h);
+  header.x = static_cast<int16_t>(x);
+  header.y = static_cast<int16_t>(y);
+  header.frames = static_cast<int16_t>(frames);
+  Bytes b(kVisualHeaderSize);
+  header.Write(b.data());
+  for (int f = 0; f < frames; ++f) b.insert(b.end(), size_t(w) * h * 4, uint8_t((f + 1) * 0x20));
+  return b;
+}
+
 class TempDir {
  public:
   explicit TempDir(const std::string& tag = "save") {

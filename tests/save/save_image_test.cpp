@@ -11,7 +11,8 @@ namespace savetest {
 namespace {
 
 // A machine with a text and an array in variables, a tinted picture on a sprite, a colour, a
-// running timer, a thread waiting a second and thread 0 counting ticks.
+// running timer, a thread waiting a second and thread 0 counting ticks; an alpha, a move and
+// a rotation motion running, parts on the picture cross-fading to another frame.
 const char kBusyGame[] = R"(
 title "save test";
 system_variables 18;
@@ -28,6 +29,13 @@ function main() {
   ColorSet(3, 1, 2, 3, 4);
   TimerSet(2, 500);
   ThreadStart(1, &waiter);
+  MotionAlpha(1, 0, 255, 2000, 0);
+  MotionMove(1, 10, 20, 300, 200, 3000, 1, false);
+  MotionMoveR(1, 0, 3600, 4000, 1, false);
+  PartsLoad(2, "cg/p");
+  PartsAssign(2, 0);
+  PartsSelect(2, 0);
+  PartsMotion(2, 2, 3000);
   while (true) { counter += 1; ThreadNext(); }
 }
 )";
@@ -38,6 +46,7 @@ struct SaveImage : ::testing::Test {
   std::unique_ptr<Machine> m;
   void SetUp() override {
     WriteBytes(dir.path() / "cg" / "a", Picture(4, 3, 0x80402010u));
+    WriteBytes(dir.path() / "cg" / "p", PartsData(2, 2, 3, 1, 1));
     image = Compile(dir.path(), kBusyGame);
     m = std::make_unique<Machine>(dir.path(), image);
     m->Ticks(5);
@@ -134,6 +143,57 @@ TEST_F(SaveImage, RestoreBringsBackEverySection) {
   EXPECT_EQ(m->sys().variables[3].i, 0);  // the waiter is waiting again
 }
 
+// Motions and parts come back running; rotation motions are not part of a save and carry on
+// as they were; a dissolve in progress is cancelled.
+TEST_F(SaveImage, MotionsAndPartsComeBackRotationsCarryOn) {
+  const Bytes saved = m->Image();
+  const HPrim prim = m->sys().scene.prims[1];
+  ASSERT_TRUE(m->sys().parts[2].HasFrames());
+  m->Ticks(40);
+  const HRotationMotions rotation = m->sys().motions.rotation;
+  HValue none[2] = {HValue::Int(1), HValue::False()};
+  m->sys().PartsLoad(none);  // the parts released, its motion stopped
+  m->sys().transitions.dissolveState = HTransitions::FadingIn;
+  ASSERT_TRUE(m->Restore(saved));
+  EXPECT_EQ(m->Image(), saved);
+  EXPECT_EQ(std::memcmp(&m->sys().motions.rotation, &rotation, sizeof rotation), 0);
+  EXPECT_EQ(m->sys().transitions.dissolveState, HTransitions::Idle);
+  EXPECT_TRUE(m->sys().parts[2].HasFrames());
+  EXPECT_EQ(m->sys().scene.prims[1].x, prim.x);
+  // The parts' current frame is written into the reloaded picture.
+  const uint32_t* pixels = m->sys().scene.graphs[0].pixels;
+  EXPECT_EQ(pixels[1 * 4 + 1], 0x20202020u);
+  m->Ticks(10);
+  EXPECT_NE(m->sys().scene.prims[1].x, prim.x);  // the move motion goes on
+}
+
+// A window that counts the frames it is shown.
+struct CountingWindow : HHiddenWindow {
+  int frames = 0;
+  void Present(const uint32_t*, int, int, int) override { ++frames; }
+};
+
+// The restore is hidden by a fade out and in (600 ms each, drawn frame by frame); with Ctrl
+// held each ends on its first frame.
+TEST_F(SaveImage, RestoreFadeAndCtrl) {
+  CountingWindow window;
+  const Bytes saved = m->Image();
+  m->app->window = &window;
+  ASSERT_TRUE(m->Restore(saved));
+  EXPECT_GE(window.frames, 2 * (600 / 16));
+  EXPECT_EQ(m->sys().transitions.loadFadeState, HTransitions::Idle);
+  window.frames = 0;
+  m->app->input.KeyDown(kVkControl, 1);
+  ASSERT_TRUE(m->Restore(saved));
+  EXPECT_EQ(window.frames, 2);
+  m->app->input.KeyUp(kVkControl);
+  // A refused image shows no fade at all.
+  window.frames = 0;
+  EXPECT_FALSE(m->Restore(Bytes(saved.begin(), saved.end() - 3)));
+  EXPECT_EQ(window.frames, 0);
+  m->app->window = nullptr;
+}
+
 // A graph record with "not allocated" leaves the live graph as it is.
 TEST_F(SaveImage, UnallocatedGraphRecordKeepsTheLiveGraph) {
   const Bytes saved = m->Image();  // graph 5 not allocated
@@ -174,6 +234,13 @@ TEST_F(SaveImage, RefusedImagesChangeNothing) {
   for (int g = 0; g < 256; ++g) huge.insert(huge.end(), {1, 0, 0xFF, 0x7F, 0xFF, 0x7F});
   Bytes missing = good;  // graph 0 names a picture that is not there
   missing[graphs + 4] = 'Z';
+  Bytes missingParts = good;  // parts 2 names data that is not there
+  {
+    const std::string name = "cg/p";
+    auto at = std::search(missingParts.begin() + long(graphs), missingParts.end(), name.begin(), name.end());
+    ASSERT_NE(at, missingParts.end());
+    at[3] = 'q';
+  }
   Bytes marker = good;
   marker[marker.size() - 2] = 'x';
   Bytes longer = good;
@@ -185,6 +252,7 @@ TEST_F(SaveImage, RefusedImagesChangeNothing) {
   foreignSource.replace(foreignSource.find("waited = 0"), 10, "waited = 0, extra");
   TempDir other;
   WriteBytes(other.path() / "cg" / "a", Picture(4, 3, 0x80402010u));
+  WriteBytes(other.path() / "cg" / "p", PartsData(2, 2, 3, 1, 1));
   Machine foreignMachine(other.path(), Compile(other.path(), foreignSource));
   foreignMachine.Ticks(5);
   const Bytes foreign = foreignMachine.Image();
@@ -206,6 +274,7 @@ TEST_F(SaveImage, RefusedImagesChangeNothing) {
       {"another script's save", foreign, ""},
       {"huge blank graphs", huge, "セーブデータのグラフィックが大きすぎます"},
       {"missing picture", missing, "のオープンに失敗しました"},
+      {"missing parts data", missingParts, "のオープンに失敗しました"},
   };
   m->Ticks(2);
   for (const Case& c : cases) {

@@ -1,0 +1,97 @@
+// The per-frame pixel work of the screen transitions and the parts cross-fade on 800 × 600
+// surfaces, each beside memcpy of the same bytes in the same run: the hard and the soft mask
+// dissolve (the soft one in the middle of its band, where every pixel blends) and a parts
+// cross-fade of a full-screen region; each at every vector width (1 scalar, 4 SSE2, 8 AVX2).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "gfx/blend.h"
+#include "gfx/parts.h"
+#include "gfx/transition.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+void Fill(HGraph& g, uint32_t seed, HPixelFormat format) {
+  g.CreateSurface(kW, kH, format);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < kW * kH; ++i) g.pixels[i] = rng();
+}
+
+struct Surfaces {
+  HGraph back, work, source, target;
+  HParts parts;
+  Surfaces() {
+    Fill(back, 1, PixelFormat32bppRGB);
+    Fill(work, 2, PixelFormat32bppRGB);
+    Fill(source, 3, PixelFormat32bppRGB);
+    target.CreateSurface(kW, kH, PixelFormat32bppPARGB);
+    // Two full-screen frames, written into the target at (0, 0).
+    std::vector<uint8_t> data(kVisualHeaderSize + size_t(kW) * kH * 4 * 2);
+    HVisualHeader h;
+    h.kind = kVisualParts;
+    h.width = kW;
+    h.height = kH;
+    h.frames = 2;
+    h.Write(data.data());
+    std::mt19937 rng(4);
+    for (size_t i = kVisualHeaderSize; i < data.size(); ++i) data[i] = uint8_t(rng());
+    parts.LoadPartsData(data.data(), int32_t(data.size()), "bench/parts");
+  }
+};
+
+Surfaces& S() {
+  static auto* s = new Surfaces;
+  return *s;
+}
+
+void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4); }
+
+void BM_Memcpy(benchmark::State& state) {
+  for (auto _ : state) {
+    std::memcpy(S().back.pixels, S().source.pixels, size_t(kW) * kH * 4);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Memcpy);
+
+void Dissolve(benchmark::State& state, int kind) {
+  SetBlendVectorWidth(int(state.range(0)));
+  HTransitions t;
+  t.InitLayers(kW, kH);
+  const uint32_t colors[256] = {};
+  for (auto _ : state) {
+    t.dissolveState = kind;
+    t.dissolveDuration = 1000;
+    t.dissolveElapsed = 500;
+    t.DissolveStep(0, S().back, S().work, colors);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+  SetBlendVectorWidth(8);
+}
+
+void BM_HardDissolve(benchmark::State& state) { Dissolve(state, HTransitions::MaskHard); }
+void BM_SoftDissolve(benchmark::State& state) { Dissolve(state, HTransitions::MaskSoft); }
+BENCHMARK(BM_HardDissolve)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_SoftDissolve)->Arg(1)->Arg(4)->Arg(8);
+
+void BM_PartsBlend(benchmark::State& state) {
+  SetBlendVectorWidth(int(state.range(0)));
+  HParts& p = S().parts;
+  p.current = 0;
+  for (auto _ : state) {
+    p.BlendFrame(1, 127, &S().target);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+  SetBlendVectorWidth(8);
+}
+BENCHMARK(BM_PartsBlend)->Arg(1)->Arg(4)->Arg(8);
+
+}  // namespace
