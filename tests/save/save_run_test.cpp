@@ -47,7 +47,9 @@ RunOutput Tpx(const std::string& args) {
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // A scene with pictures of the demo: a room, a turning and fading character, a thread that
-// waits, a timer, an array and a text; every 9th tick a Debmess line of its state.
+// waits, a timer, an array and a text, a move and an alpha motion, parts
+// cross-fading on the character; every 9th tick a Debmess line of its state. (Rotation motions
+// are not part of a save, so a run that loads it cannot have them: the scene has none.)
 const char kScene[] = R"(
 title "scene";
 screen 800x600;
@@ -68,6 +70,15 @@ function main() {
   PrimGroupIn(3, 0);
   TimerSet(4, 3000);
   ThreadStart(2, &sleeper);
+  GraphLoad(2, "cg/heroine");
+  PrimSetSprt(4, 2, 420, 60);
+  PrimGroupIn(4, 0);
+  MotionMove(4, 420, 60, 200, 100, 5000, 2, false);
+  MotionAlpha(3, 255, 40, 4000, 0);
+  PartsLoad(1, "fx/eyes");
+  PartsAssign(1, 2);
+  PartsSelect(1, 0);
+  PartsMotion(1, 2, 2500);
   while (true) {
     tick += 1;
     turn = (turn + 37) % 3600;
@@ -89,6 +100,7 @@ struct SaveRuns : ::testing::Test {
     fs::create_directories(game);
     for (const char* pack : {"bg.bin", "cg.bin"})
       fs::copy_file(fs::path(TPX_BINARY_DIR) / "demo" / "game" / pack, game / pack);
+    WriteBytes(game / "fx" / "eyes", PartsData(40, 30, 3, 60, 50));
   }
   void Input(const std::string& name, const std::string& text) { std::ofstream(dir.path() / name) << text; }
 };
