@@ -23,6 +23,7 @@ system_variables 17;
 include "lib/math.tps";
 include "lib/save.tps";
 include "lib/settings.tps";
+include "lib/text.tps";
 
 const SCREEN_W = 800;
 
@@ -209,7 +210,9 @@ function star() {
       ms = 0;
     }
     var angle = (base + ms * STAR_SPEED / 1000) % 3600;
-    starScale = clamp(starScale + InputGetWheel() * STAR_SCALE_STEP / 120, STAR_SCALE_MIN, STAR_SCALE_MAX);
+    // Over the message window the wheel browses the messages instead (lib/text.tps).
+    if (InputGetCursY() < WINDOW_TOP)
+      starScale = clamp(starScale + InputGetWheel() * STAR_SCALE_STEP / 120, STAR_SCALE_MIN, STAR_SCALE_MAX);
     // The hit test looks at the unturned picture, so the pointer near the centre always hits.
     var graph = G_STAR;
     if (PrimHit(P_STAR, false)) graph = G_STAR_LIT;
@@ -228,9 +231,11 @@ function main() {
   curHeroineX = heroineX[0];
   curHeroAlpha = heroAlpha[0];
   curHeroineAlpha = heroineAlpha[0];
+  messagesSetUp();
   enterScene(0);
   ThreadStart(1, &star);
   saveSetup();
+  ThreadStart(2, &narrator);
 
   // Thread 0 directs: it takes the queued clicks and keys and moves the characters.
   while (true) {

@@ -4,10 +4,12 @@
 // was made in, so the dialog's entries say where each save will take you.
 
 const SAVE_COMMENT = "TPX demo";
+const C_READ_TEXT = 14;
 
 // Once, when the first scene stands: the title snapshot (taken at the start of the next
 // tick) and the menu's save and load items.
 function saveSetup() {
+  ColorSet(C_READ_TEXT, 150, 200, 255, 255);
   SaveLoadMenu(true);
   SaveTitle();
 }
@@ -20,4 +22,12 @@ function nameSave(s) {
   else if (s == 2) names = "Scene 3: they change sides";
   else names = "Scene 4: he fades away";
   SaveName(names, SAVE_COMMENT);
+}
+
+// Prints a message in `fresh` when it has never been read, in the read colour otherwise
+// (TextTest answers true only the first time it sees a message, and marks it read).
+function printMarked(styler, message, fresh, edge) {
+  if (TextTest(message)) TextColor(styler, fresh, edge);
+  else TextColor(styler, C_READ_TEXT, edge);
+  TextPrint(styler, message);
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,7 +91,9 @@ inline HApplication& App() {
     auto* a = new HApplication;
     a->dialogs = &dialogs;
     a->options.step = 16;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tpx-fuzz-save-game";
+    // A folder of this process: a replay of the corpus may run beside a fuzzing session.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tpx-fuzz-save-game-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "cg");
     const std::vector<uint8_t> picture = Picture();
     std::ofstream(dir / "cg" / "a", std::ios::binary)

@@ -18,6 +18,7 @@ HApplication* theApp = nullptr;
 
 HApplication::HApplication() {
   packs.frameTimeValid = &frameTimeValid;
+  BindTextStylers(stylers, glyphSurface, system, input);
   theApp = this;
 }
 
@@ -51,7 +52,7 @@ bool HApplication::Init() {
   running = true;
   moviePlaying = false;
   SeedRandom(Now());
-  // The text drawing surface is prepared here (text stylers).
+  glyphSurface.Prepare(glyphRasterizer);  // the text drawing surface and the message faces
   system.Init();
   // Then: the back buffer at the client size (graphics), the main window (window backend),
   // the sound device (audio).

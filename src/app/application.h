@@ -23,12 +23,15 @@
 #include "res/pack.h"
 #include "save/save_slots.h"
 #include "script/system.h"
+#include "text/glyph_surface.h"
+#include "text/text_styler.h"
 
 struct Window;
 struct Dialogs;
 struct Clock;
 struct SingleInstance;
 struct VirtualClock;
+struct GlyphRasterizer;
 
 struct HApplication {
   // --- platform: window, single-instance object, boxes, clock (not owned) ---
@@ -37,6 +40,7 @@ struct HApplication {
   Dialogs* dialogs = nullptr;
   Clock* clock = nullptr;
   VirtualClock* virtualClock = nullptr;  // the clock of a --step run, advanced after each tick
+  GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces (null: glyphs without pixels)
 
   // --- window geometry and presentation ---
   int32_t clientWidth = 640;
@@ -63,6 +67,11 @@ struct HApplication {
   // --- frame timing ---
   int32_t elapsed = 0;        // this tick's time step in milliseconds
   bool frameTimeValid = true; // cleared by a pack read: that tick is not measured
+
+  // --- message text: the shared glyph drawing surface, then the eight stylers (which delete
+  // their fonts through it when they go) ---
+  HGlyphSurface glyphSurface;
+  HTextStyler stylers[kStylerCount];
 
   HString projectFolder;      // set by SysProjFolder; nothing else reads it
 

@@ -18,6 +18,7 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->virtualClock = platform.virtualClock;
     theApp->window = platform.window;
     theApp->singleInstance = platform.singleInstance;
+    theApp->glyphRasterizer = platform.glyphRasterizer;
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
     // The caption is the game title, empty until the script image has set it.

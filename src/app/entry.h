@@ -7,6 +7,7 @@
 
 struct Clock;
 struct Dialogs;
+struct GlyphRasterizer;
 struct SingleInstance;
 struct VirtualClock;
 struct Window;
@@ -17,6 +18,7 @@ struct HPlatform {
   VirtualClock* virtualClock = nullptr;  // set when `clock` is the virtual clock of a --step run
   Window* window = nullptr;
   SingleInstance* singleInstance = nullptr;
+  GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

@@ -18,6 +18,9 @@
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #endif
+#if TPX_WITH_FREETYPE
+#include "platform/freetype/freetype_rasterizer.h"
+#endif
 
 namespace {
 
@@ -55,6 +58,12 @@ std::string ChooseGameFolder(const std::string& given, const char* argv0) {
 
 }  // namespace
 
+// Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
+// the process, which an exit on a bad command-line answer (status 2) leaves behind; they are
+// not the engine's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   HOptions options;
   std::string error;
@@ -88,6 +97,11 @@ int main(int argc, char** argv) {
   VirtualClock virtualClock;
   HPlatform platform;
   platform.dialogs = &dialogs;
+#if TPX_WITH_FREETYPE
+  // The message faces, in windowed and headless runs alike (shots show the messages).
+  std::unique_ptr<GlyphRasterizer> glyphs = CreateFreeTypeRasterizer();
+  platform.glyphRasterizer = glyphs.get();
+#endif
 #if TPX_WITH_QT
   // A windowed run: the Qt window, its message boxes (also for an error before the window
   // shows) and the single-instance server. Created first, destroyed after the engine.

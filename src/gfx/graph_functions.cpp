@@ -29,11 +29,14 @@ static uint32_t MessageWindowColor(const HSystem& system) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-// One frame: the prim tree drawn from prim 0 over the last frame, the dissolve layer (with
-// the tick's possibly negated step) and the restore fade laid over it, then the back buffer
-// handed to the window (the headless window keeps it). The text stylers' printing step joins
-// here when that subsystem exists.
-void HSystem::RenderFrame(int step) { Render(step, 0); }
+// One frame: the text stylers' printing step (with the true time step: printing is never
+// skipped by the negated one), the prim tree drawn from prim 0 over the last frame, the
+// dissolve layer (with the tick's possibly negated step) and the restore fade laid over it,
+// then the back buffer handed to the window (the headless window keeps it).
+void HSystem::RenderFrame(int step) {
+  AdvanceTextStylers(theApp->stylers, theApp->elapsed);
+  Render(step, 0);
+}
 
 void HSystem::Render(int motionElapsed, int fadeElapsed) {
   HGraph& back = theApp->backBuffer;

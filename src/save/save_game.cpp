@@ -22,6 +22,7 @@
 #include "gfx/motion.h"
 #include "gfx/parts.h"
 #include "gfx/transition.h"
+#include "text/text_styler.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ struct HGameStaging {
   HDepthMotions depth;
   HLipAnims lips;
   HSavedView view;
+  HTextStylersSaved stylers;
   HInput input;
   int64_t blankPixels = 0;
 };
@@ -194,6 +196,8 @@ void HSystem::SerializeGame() {
   motions.depth.Save(out);
   motions.lips.Save(out);
   HSavedView::Save(out, motions.view, scene.view);
+  // 18: the eight text stylers.
+  SaveTextStylers(theApp->stylers, out);
   // 20: the Ctrl mask.
   theApp->input.Save(out);
   // 21: the end marker.
@@ -244,6 +248,12 @@ void HSystem::CheckGameImage(HByteBuffer& in, HGameStaging& st) {
   st.depth.Restore(in);
   st.lips.Restore(in);
   st.view.Restore(in);
+  ReadTextStylers(in, st.stylers);
+  // The stylers' surfaces are blank surfaces too, made when the image is applied.
+  for (const HTextStylerSaved& styler : st.stylers.stylers)
+    if (styler.created && styler.surfaceWidth > 0 && styler.surfaceHeight > 0)
+      st.blankPixels += int64_t(styler.surfaceWidth) * styler.surfaceHeight;
+  if (st.blankPixels > blankLimit) Refuse(kSaveSurfacesTooLarge);
   st.input.Restore(in);
   HString end;
   in.ReadString(end);
@@ -290,6 +300,7 @@ void HSystem::ApplyGameImage(HGameStaging& st) {
   motions.depth = st.depth;
   motions.lips = st.lips;
   st.view.Apply(motions.view, scene.view);
+  ApplyTextStylers(app.stylers, st.stylers);
   app.input.ctrlEnabled = st.input.ctrlEnabled;
 }
 

@@ -12,23 +12,6 @@ void HSystem::AdvanceSound(int) {}
 // ---- Movies (1): pending the movie player ----
 void HSystem::MoviePlay(HValue*) {}
 
-// ---- Message text (16): pending the message display (src/text) ----
-void HSystem::TextBuff(HValue*) {}
-void HSystem::TextClear(HValue*) {}
-void HSystem::TextColor(HValue*) {}
-void HSystem::TextDataGet(HValue*) {}
-void HSystem::TextDataSet(HValue*) {}
-void HSystem::TextFont(HValue*) {}
-void HSystem::TextHistory(HValue*) {}
-void HSystem::TextHyphenation(HValue*) {}
-void HSystem::TextOutSize(HValue*) {}
-void HSystem::TextPos(HValue*) {}
-void HSystem::TextPrint(HValue*) {}
-void HSystem::TextSize(HValue*) {}
-void HSystem::TextSkip(HValue*) {}
-void HSystem::TextSpace(HValue*) {}
-void HSystem::TextSpeed(HValue*) {}
-void HSystem::TextTest(HValue*) {}
 
 // ---- Sound (6): pending the sound device (src/audio) ----
 void HSystem::SoundLoad(HValue*) {}

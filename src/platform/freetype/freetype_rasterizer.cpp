@@ -1,0 +1,245 @@
+// The glyph backend on FreeType and fontconfig.
+//
+// What the stylers ask for and how it is mapped (all sizes in pixels of the double-resolution
+// mask):
+// - The four faces: the fixed-pitch gothic, proportional gothic, fixed-pitch mincho and
+//   proportional mincho of the message text are IPAGothic, IPAPGothic, IPAMincho and
+//   IPAPMincho. fontconfig finds them by family name; a face whose best match is another
+//   family counts as missing, so a system without the IPA fonts gets one clear error instead
+//   of text in a substitute with other metrics.
+// - `height` is the em height: FreeType's pixel height. The IPA faces' ascender and
+//   descender add up to one em, so the em box is the character cell, and the baseline lies
+//   at the ascender's share of the height below the cell's top: the glyph sits in the cell
+//   just as a face whose ascent and descent fill the cell does.
+// - `width` is the average character width, the advance of a one-byte character; in these
+//   faces a one-byte character is half an em wide and a two-byte character a whole em, so
+//   the horizontal em is twice `width`. The stylers' widths are a little narrower than their
+//   heights at small outline widths, which gives the slightly condensed text a message
+//   window is laid out for.
+// - Weight 900 (black) has no face of its own: the outline is emboldened by 1/24 of the em
+//   in both directions and the advance grows by the same amount (the synthetic bold of
+//   FreeType), which gives the thin mincho strokes the weight that keeps them readable
+//   inside an outline.
+// - The mask is monochrome and unhinted (FreeType's mono rasteriser over the scaled
+//   outline): every pixel is painted or not, as the stylers' 2 × 2 reduction expects, and
+//   the shapes are the designed ones at the double size, whatever the size.
+// - cp932 codes are converted to Unicode here, at the boundary, once per code (a table
+//   filled on first use). The byte 0x5C is the yen sign, as Japanese text means it.
+// - Advances are rounded to whole pixels per character and summed, as a text measure on a
+//   pixel grid gives them.
+#include "platform/freetype/freetype_rasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+const char* const kGlyphFaceFamilies[kGlyphFaceCount] = {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho"};
+
+struct GlyphFont {
+  FT_Face face = nullptr;
+  FT_Size size = nullptr;
+  FT_Pos strength = 0;  // emboldening in 26.6 pixels, 0 for regular weight
+  int32_t ascent = 0;   // cell top to baseline
+};
+
+namespace {
+
+// One cp932 code's characters: up to two code points (a two-byte code whose bytes are two
+// one-byte characters gives two).
+struct CodePoints {
+  uint32_t cp[2] = {0, 0};
+  uint8_t count = 0;
+  bool known = false;
+};
+
+uint32_t DecodeUtf8(const std::string& s, size_t& i) {
+  const uint8_t b = uint8_t(s[i]);
+  int n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  uint32_t c = n == 0 ? b : b & (0x3F >> n);
+  ++i;
+  for (; n > 0 && i < s.size(); --n, ++i) c = c << 6 | (uint8_t(s[i]) & 0x3F);
+  return c;
+}
+
+class FreeTypeRasterizer final : public GlyphRasterizer {
+ public:
+  FreeTypeRasterizer() : codes_(65536) {}
+  ~FreeTypeRasterizer() override {
+    for (FT_Face f : faces_)
+      if (f) FT_Done_Face(f);
+    if (library_) FT_Done_FreeType(library_);
+    if (config_) FcConfigDestroy(config_);
+  }
+
+  bool Open(std::string& missing) override {
+    if (!library_ && FT_Init_FreeType(&library_) != 0) {
+      missing = "FreeType";
+      return false;
+    }
+    // A configuration of our own (the system's files, loaded once), so that nothing of
+    // fontconfig's process-wide state is shared with other users of it.
+    if (!config_) config_ = FcInitLoadConfigAndFonts();
+    for (int k = 0; k < kGlyphFaceCount; ++k) {
+      if (faces_[k]) continue;
+      std::string file;
+      int index = 0;
+      if (!FindFace(kGlyphFaceFamilies[k], file, index) || FT_New_Face(library_, file.c_str(), index, &faces_[k]) != 0 ||
+          !FT_IS_SCALABLE(faces_[k])) {
+        faces_[k] = nullptr;
+        missing = kGlyphFaceFamilies[k];
+        return false;
+      }
+    }
+    return true;
+  }
+
+  GlyphFont* CreateFont(const GlyphFontDescription& d) override {
+    FT_Face face = faces_[int(d.face) & 3];
+    if (!face) return nullptr;
+    auto* font = new GlyphFont;
+    font->face = face;
+    if (FT_New_Size(face, &font->size) != 0) {
+      delete font;
+      return nullptr;
+    }
+    FT_Activate_Size(font->size);
+    const FT_UInt h = FT_UInt(d.height > 0 ? d.height : 1);
+    const FT_UInt w = FT_UInt(d.width > 0 ? 2 * d.width : 1);
+    FT_Set_Pixel_Sizes(face, w, h);
+    const FT_Long span = face->ascender - face->descender;
+    font->ascent = span > 0 ? int32_t((int64_t(h) * face->ascender + span / 2) / span) : int32_t(h);
+    if (d.weight >= 600) font->strength = FT_Pos(h) * 64 / 24;
+    return font;
+  }
+
+  void DeleteFont(GlyphFont* font) override {
+    if (!font) return;
+    FT_Done_Size(font->size);
+    delete font;
+  }
+
+  int32_t DrawText(GlyphFont* font, const char* text, int32_t length, int32_t x, int32_t y, GlyphMask& mask) override {
+    if (!font || length <= 0 || length > 2) return 0;
+    const CodePoints& cps = Lookup(text, length);
+    FT_Activate_Size(font->size);
+    int32_t pen = 0;
+    for (int i = 0; i < cps.count; ++i) pen += DrawOne(*font, cps.cp[i], x + pen, y + font->ascent, mask);
+    return pen;
+  }
+
+ private:
+  // fontconfig's best match for the family, accepted only when it is that family.
+  bool FindFace(const char* family, std::string& file, int& index) {
+    if (!config_) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config_, pattern, &result);
+    FcPatternDestroy(pattern);
+    bool found = false;
+    if (match) {
+      FcChar8* name = nullptr;
+      for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+        if (std::strcmp(reinterpret_cast<const char*>(name), family) == 0) found = true;
+      FcChar8* path = nullptr;
+      int i = 0;
+      if (found && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+        file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) index = i;
+      } else {
+        found = false;
+      }
+      FcPatternDestroy(match);
+    }
+    return found;
+  }
+
+  const CodePoints& Lookup(const char* text, int32_t length) {
+    const uint16_t code = length == 1 ? uint8_t(text[0]) : uint16_t(uint8_t(text[0]) << 8 | uint8_t(text[1]));
+    CodePoints& c = codes_[code];
+    if (c.known) return c;
+    c.known = true;
+    const std::string utf8 = Cp932ToUtf8Lossy(std::string(text, size_t(length)), "");
+    for (size_t i = 0; i < utf8.size() && c.count < 2;) {
+      uint32_t cp = DecodeUtf8(utf8, i);
+      if (cp == 0x5C) cp = 0xA5;
+      c.cp[c.count++] = cp;
+    }
+    return c;
+  }
+
+  // One character with its origin on the baseline at (x, baseline); returns its advance.
+  static int32_t DrawOne(const GlyphFont& font, uint32_t cp, int32_t x, int32_t baseline, GlyphMask& mask) {
+    FT_Face face = font.face;
+    const FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return 0;
+    FT_GlyphSlot slot = face->glyph;
+    FT_Pos advance = slot->advance.x;
+    if (font.strength > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline_Embolden(&slot->outline, font.strength);
+      advance += font.strength;
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) Blit(slot->bitmap, x + slot->bitmap_left, baseline - slot->bitmap_top, mask);
+    return int32_t((advance + 32) >> 6);
+  }
+
+  // The mono bitmap's rows (most significant bit first) ORed into the mask a byte at a time,
+  // cut to it.
+  static void Blit(const FT_Bitmap& b, int32_t left, int32_t top, GlyphMask& mask) {
+    static const ReversedBytes reversed;
+    const unsigned bytes = (b.width + 7) / 8;
+    for (unsigned row = 0; row < b.rows; ++row) {
+      const int32_t y = top + int32_t(row);
+      if (y < 0 || y >= GlyphMask::kSize) continue;
+      const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
+      for (unsigned k = 0; k < bytes; ++k) {
+        if (!bits[k]) continue;
+        uint64_t v = reversed.bits[bits[k]];
+        if (k == bytes - 1 && (b.width & 7)) v &= (1u << (b.width & 7)) - 1;
+        int32_t x = left + int32_t(8 * k);
+        if (x < 0) {
+          if (x <= -8) continue;
+          v >>= -x;
+          x = 0;
+        }
+        if (x >= GlyphMask::kSize) break;
+        const int w = x >> 6, shift = x & 63;
+        mask.rows[y][w] |= v << shift;
+        if (shift > 56 && w == 0) mask.rows[y][1] |= v >> (64 - shift);
+      }
+    }
+  }
+
+  // Each byte with its bits in reverse order: FreeType's leftmost pixel is the top bit, the
+  // mask's is the bottom one.
+  struct ReversedBytes {
+    uint8_t bits[256];
+    ReversedBytes() {
+      for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1) << (7 - k);
+        bits[i] = uint8_t(r);
+      }
+    }
+  };
+
+  FcConfig* config_ = nullptr;
+  FT_Library library_ = nullptr;
+  FT_Face faces_[kGlyphFaceCount] = {};
+  std::vector<CodePoints> codes_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlyphRasterizer> CreateFreeTypeRasterizer() { return std::make_unique<FreeTypeRasterizer>(); }

@@ -1,0 +1,53 @@
+// Printing over time: Print, Advance and the character interval.
+#include <cstring>
+
+#include "app/input.h"
+#include "script/system.h"
+#include "text/text_styler.h"
+
+int32_t HTextStyler::Interval() const {
+  if (speed != -1) return speed;
+  return (system_ ? system_->GetSystemVariable(0) : 0) * 14;
+}
+
+// A print that replaces one still running releases the thread that waited for the old one
+// (it would otherwise wait for an end that never comes).
+void HTextStyler::Print(const char* message, int thread) {
+  if (printing && owner >= 0 && owner < kThreadCount && owner != thread && system_)
+    system_->threads[owner].state &= ~HThread::WaitText;
+  size_t n = std::strlen(message);
+  if (n > kStylerTextBytes - 1) n = kStylerTextBytes - 1;
+  std::memcpy(text, message, n);
+  text[n] = 0;
+  readIndex = 0;
+  printing = 1;
+  timeAccumulator = 0;
+  const bool ctrl = input_ && (input_->state & (1u << kInputCtrl));
+  if (Interval() != 0 && !skipNow && !ctrl && system_ && thread >= 0 && thread < kThreadCount) {
+    owner = int8_t(thread);
+    HThread& t = system_->threads[thread];
+    t.state |= HThread::WaitText;
+    t.yieldNow = true;
+    inputArmed = 0;
+    return;
+  }
+  while (printing) PutChar();
+  inputArmed = 0;
+}
+
+void HTextStyler::Advance(int32_t elapsed) {
+  if (!printing) return;
+  uint32_t mask = 1u << kInputCtrl;
+  if (skipKeys & 1) mask |= 1u << kInputLeft | 1u << kInputEnter;
+  if (skipKeys & 2) mask |= 1u << kInputRight | 1u << kInputEscape;
+  if (!inputArmed) inputArmed = 1;
+  else if (input_ && (input_->pressed & mask)) skipNow = 1;
+  const int32_t s = skipNow ? 0 : Interval();
+  int64_t t = timeAccumulator;
+  while (t < elapsed && printing) {
+    PutChar();
+    t += s;
+  }
+  t -= elapsed;
+  timeAccumulator = int32_t(t < INT32_MIN ? INT32_MIN : t > INT32_MAX ? INT32_MAX : t);
+}
