@@ -24,6 +24,7 @@ include "lib/math.tps";
 include "lib/save.tps";
 include "lib/settings.tps";
 include "lib/text.tps";
+include "lib/audio.tps";
 
 const SCREEN_W = 800;
 
@@ -183,7 +184,9 @@ function glide() {
 // the panel is hidden, which brings it back); a right click hides or shows the panel.
 function react(event) {
   var code = event[0];
+  audioReact(code);
   if (code == IN_LBUTTON || code == IN_ENTER || code == IN_SPACE) {
+    audioClick();
     showPanel(true);
     enterScene((scene + 1) % SCENES);
   } else if (code == IN_RBUTTON) {
@@ -233,6 +236,7 @@ function main() {
   curHeroineAlpha = heroineAlpha[0];
   messagesSetUp();
   enterScene(0);
+  audioStart();
   ThreadStart(1, &star);
   saveSetup();
   ThreadStart(2, &narrator);

@@ -58,6 +58,7 @@ bool HApplication::Init() {
   // the sound device (audio).
   CreateBackBuffer(*this);
   mainWindow.CreateMainWindow();
+  sound.StartDevice();
   return true;
 }
 
@@ -66,6 +67,7 @@ bool HApplication::Init() {
 bool HApplication::AfterTick() {
   ++ticksRun;
   WriteShots(*this);
+  sound.AdvanceOutput(sound.tickStep);  // a game-clock (headless) device mixes the tick's step
   if (virtualClock && options.step >= 0) virtualClock->Advance(static_cast<uint32_t>(options.step));
   if (options.ticks >= 0 && ticksRun >= options.ticks) return false;
   return true;
@@ -110,6 +112,7 @@ void HApplication::LoadInputReplay() {
 void HApplication::ReleasePlatform() {
   // The sound device, the movie player and the text surface are released here by their
   // subsystems.
+  sound.ReleaseDevice();
   if (window) {
     window->Close();
     window = nullptr;

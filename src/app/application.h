@@ -18,6 +18,7 @@
 #include "app/input_replay.h"
 #include "app/window_shell.h"
 #include "app/options.h"
+#include "audio/sound_device.h"
 #include "gfx/graph.h"
 #include "res/hstring.h"
 #include "res/pack.h"
@@ -60,6 +61,7 @@ struct HApplication {
   HSystem system;
   HGraph backBuffer;
   HPackManager packs;
+  HSoundDevice sound{packs, system};  // the mixer, 32 channels, 5 audio streams
 
   HString folder;       // the game folder, "/" separators, no trailing separator
   HString gameTitle;    // cp932, from the script image

@@ -19,6 +19,8 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->window = platform.window;
     theApp->singleInstance = platform.singleInstance;
     theApp->glyphRasterizer = platform.glyphRasterizer;
+    theApp->sound.audioDevice = platform.audio;
+    theApp->sound.media = platform.media;
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
     // The caption is the game title, empty until the script image has set it.

@@ -11,6 +11,8 @@ struct GlyphRasterizer;
 struct SingleInstance;
 struct VirtualClock;
 struct Window;
+struct AudioDevice;
+struct MediaReaderFactory;
 
 struct HPlatform {
   Dialogs* dialogs = nullptr;          // required
@@ -19,6 +21,8 @@ struct HPlatform {
   Window* window = nullptr;
   SingleInstance* singleInstance = nullptr;
   GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces
+  AudioDevice* audio = nullptr;          // null: the game runs silent
+  MediaReaderFactory* media = nullptr;   // null: compressed audio is not played
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

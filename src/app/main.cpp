@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "app/options.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/single_instance.h"
@@ -20,6 +21,12 @@
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
+#endif
+#if TPX_WITH_SDL
+#include "platform/sdl/sdl_audio.h"
+#endif
+#if TPX_WITH_FFMPEG
+#include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
 
 namespace {
@@ -112,6 +119,17 @@ int main(int argc, char** argv) {
     platform.window = qt->GetWindow();
     platform.singleInstance = qt->GetSingleInstance();
   }
+#endif
+  // The sound device: the mixer on the game clock (and --audio-out) headless, else SDL audio.
+  HeadlessAudio headlessAudio(options.audioOut);
+  if (options.headless) platform.audio = &headlessAudio;
+#if TPX_WITH_SDL
+  SdlAudio sdlAudio;
+  if (!options.headless) platform.audio = &sdlAudio;
+#endif
+#if TPX_WITH_FFMPEG
+  FfmpegMediaReaderFactory ffmpegMedia;
+  platform.media = &ffmpegMedia;
 #endif
   if (options.step >= 0) {
     platform.clock = &virtualClock;

@@ -23,6 +23,7 @@
 #include "gfx/parts.h"
 #include "gfx/transition.h"
 #include "text/text_styler.h"
+#include "audio/sound_device.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ struct HGameStaging {
   HLipAnims lips;
   HSavedView view;
   HTextStylersSaved stylers;
+  HSoundSaved sound;
   HInput input;
   int64_t blankPixels = 0;
 };
@@ -198,6 +200,8 @@ void HSystem::SerializeGame() {
   HSavedView::Save(out, motions.view, scene.view);
   // 18: the eight text stylers.
   SaveTextStylers(theApp->stylers, out);
+  // 19: sound, the 32 channels and streams 0-3.
+  theApp->sound.Save(out);
   // 20: the Ctrl mask.
   theApp->input.Save(out);
   // 21: the end marker.
@@ -254,6 +258,14 @@ void HSystem::CheckGameImage(HByteBuffer& in, HGameStaging& st) {
     if (styler.created && styler.surfaceWidth > 0 && styler.surfaceHeight > 0)
       st.blankPixels += int64_t(styler.surfaceWidth) * styler.surfaceHeight;
   if (st.blankPixels > blankLimit) Refuse(kSaveSurfacesTooLarge);
+  HSoundDevice::ReadSaved(in, st.sound);
+  // Every sound the section names must be there: the restore loads and replays them.
+  for (const HSoundRecord* list : {st.sound.channels, st.sound.streams}) {
+    const int count = list == st.sound.channels ? kSoundChannelCount : kSavedStreamCount;
+    for (int i = 0; i < count; ++i)
+      if (list[i].loadState != 0 && !app.packs.Lookup(list[i].name.Text()))
+        RaiseFileException(kMsgResourceOpenFailed, list[i].name.Text());
+  }
   st.input.Restore(in);
   HString end;
   in.ReadString(end);
@@ -302,6 +314,14 @@ void HSystem::ApplyGameImage(HGameStaging& st) {
   st.view.Apply(motions.view, scene.view);
   ApplyTextStylers(app.stylers, st.stylers);
   app.input.ctrlEnabled = st.input.ctrlEnabled;
+  // Last, the sounds are loaded and replayed. Their files were found by the checks; data that
+  // cannot be played (damaged since) leaves that sound silent, says so, and the game goes on.
+  try {
+    app.sound.ApplySaved(st.sound);
+  } catch (HException* e) {
+    if (app.dialogs) app.dialogs->ShowError(e->message, app.gameTitle.Text());
+    delete e;
+  }
 }
 
 bool HSystem::RestoreGame() {
@@ -326,6 +346,8 @@ bool HSystem::RestoreGame() {
     app.input.ClearInput();
     return false;
   }
+  // The image is accepted: all sound stops, then the fade hides the restore.
+  app.sound.ReleaseForRestore();
   RunRestoreFade(true);
   ApplyGameImage(*staging);
   staging.reset();

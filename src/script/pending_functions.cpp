@@ -5,27 +5,5 @@
 // The list is kept in src/script/README.md.
 #include "script/system.h"
 
-// ---- Tick and start-up hooks ----
-// Sound fades (the sound device).
-void HSystem::AdvanceSound(int) {}
-
 // ---- Movies (1): pending the movie player ----
 void HSystem::MoviePlay(HValue*) {}
-
-
-// ---- Sound (6): pending the sound device (src/audio) ----
-void HSystem::SoundLoad(HValue*) {}
-void HSystem::SoundPan(HValue*) {}
-void HSystem::SoundPlay(HValue*) {}
-void HSystem::SoundStop(HValue*) {}
-void HSystem::SoundType(HValue*) {}
-void HSystem::SoundVol(HValue*) {}
-
-// ---- Streamed audio (7): pending the streamed audio (src/audio) ----
-void HSystem::AudioLoad(HValue*) {}
-void HSystem::AudioPlay(HValue*) {}
-void HSystem::AudioSilentOn(HValue*) {}
-void HSystem::AudioState(HValue*) {}
-void HSystem::AudioStop(HValue*) {}
-void HSystem::AudioType(HValue*) {}
-void HSystem::AudioVol(HValue*) {}

@@ -1,0 +1,120 @@
+// Decoding a 60-second WMA v2 stream (44.1 kHz stereo, made by the ffmpeg command) whole
+// through the media reader — its thread, requests, delivery clock and callbacks — against
+// libavcodec decoding the same bytes alone in a plain loop, with the same conversion to
+// 16-bit PCM. Goal: within 1.2 × the peer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "audio/audio_stream.h"
+#include "platform/ffmpeg/media_reader_ffmpeg.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+const std::string& Fixture() {
+  static std::string bytes = [] {
+    std::string path = "/tmp/tpx_bench_60s_" + std::to_string(::getpid()) + ".wma";
+    std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                      "'sine=frequency=440:sample_rate=44100:duration=60' -ac 2 -c:a wmav2 -b:a 128k '" + path + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::remove(path.c_str());
+    return s.str();
+  }();
+  return bytes;
+}
+
+void BM_MediaReaderDecode60sWma(benchmark::State& state) {
+  const std::string& data = Fixture();
+  HAudioDecoder decoder;
+  FfmpegMediaReaderFactory factory;
+  decoder.reader = factory.CreateReader();
+  for (auto _ : state) {
+    bool ok = decoder.Decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    if (!ok) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(decoder.pcm.data());
+  }
+  state.counters["pcm_bytes"] = static_cast<double>(decoder.pcm.size());
+}
+BENCHMARK(BM_MediaReaderDecode60sWma)->Unit(benchmark::kMillisecond);
+
+struct Memory {
+  const std::string* data;
+  size_t pos = 0;
+};
+int Read(void* opaque, uint8_t* buf, int size) {
+  auto* m = static_cast<Memory*>(opaque);
+  size_t n = std::min(m->data->size() - m->pos, static_cast<size_t>(size));
+  if (n == 0) return AVERROR_EOF;
+  std::memcpy(buf, m->data->data() + m->pos, n);
+  m->pos += n;
+  return static_cast<int>(n);
+}
+
+void BM_PeerLibavcodecDecode60sWma(benchmark::State& state) {
+  const std::string& data = Fixture();
+  std::vector<uint8_t> pcm;
+  for (auto _ : state) {
+    pcm.clear();
+    Memory mem{&data};
+    auto* io = avio_alloc_context(static_cast<uint8_t*>(av_malloc(32768)), 32768, 0, &mem, &Read, nullptr, nullptr);
+    AVFormatContext* fmt = avformat_alloc_context();
+    fmt->pb = io;
+    avformat_open_input(&fmt, nullptr, nullptr, nullptr);
+    avformat_find_stream_info(fmt, nullptr);
+    const AVCodec* codec = nullptr;
+    int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, fmt->streams[stream]->codecpar);
+    avcodec_open2(ctx, codec, nullptr);
+    SwrContext* swr = nullptr;
+    AVChannelLayout out;
+    av_channel_layout_default(&out, 2);
+    swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, ctx->sample_rate, &ctx->ch_layout, ctx->sample_fmt,
+                        ctx->sample_rate, 0, nullptr);
+    swr_init(swr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+      while (avcodec_receive_frame(ctx, frame) >= 0) {
+        size_t at = pcm.size();
+        pcm.resize(at + static_cast<size_t>(frame->nb_samples) * 4);
+        uint8_t* dst = pcm.data() + at;
+        int got = swr_convert(swr, &dst, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+        pcm.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
+      }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == stream && avcodec_send_packet(ctx, pkt) >= 0) drain();
+      av_packet_unref(pkt);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    swr_free(&swr);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    benchmark::DoNotOptimize(pcm.data());
+  }
+  state.counters["pcm_bytes"] = static_cast<double>(pcm.size());
+}
+BENCHMARK(BM_PeerLibavcodecDecode60sWma)->Unit(benchmark::kMillisecond);
+
+}  // namespace

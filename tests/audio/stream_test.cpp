@@ -1,0 +1,248 @@
+// Streams on the FFmpeg reader: decoded whole and through the ring, once and looping (the
+// join sample-exact), stopping while the reader waits, data that cannot be decoded, voices
+// only named while Ctrl is held, and the saved form of channels and streams.
+#include <chrono>
+
+#include "res/exception.h"
+#include "res/messages.h"
+#include "stream_fixture.h"
+
+using namespace audiotest;
+
+namespace {
+
+// The decoded PCM of a file, through a decoder of its own.
+std::vector<int16_t> DecodeWhole(const fs::path& file) {
+  std::string bytes = ReadFile(file.string());
+  HAudioDecoder d;
+  FfmpegMediaReaderFactory f;
+  d.reader = f.CreateReader();
+  EXPECT_TRUE(d.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  std::vector<int16_t> pcm(d.pcm.size() / 2);
+  std::memcpy(pcm.data(), d.pcm.data(), pcm.size() * 2);
+  return pcm;
+}
+
+using StreamTest = StreamFixture;
+
+// The level of the encoded sine: the test source's amplitude of 1/8 (-18.06 dB), a sine's
+// RMS (-3.01 dB) and the mono source spread over two channels (-3.01 dB).
+constexpr double kSourceDb = -24.08;
+
+TEST_F(StreamTest, ATwoSecondMusicStreamPlaysOnceAndEnds) {
+  ASSERT_TRUE(Encode(dir_ / "bgm/two.wma", 2, "wmav2"));
+  HAudioStream& s = Stream(1);
+  s.channel.SetClass(1);
+  ASSERT_TRUE(s.LoadStream("bgm/two.wma", true));
+  EXPECT_EQ(s.channel.loadState, 2);
+  EXPECT_EQ(s.ringSize, 1411200u);
+  EXPECT_EQ(s.bytesPerSecond, 176400u);
+  for (int round = 0; round < 2; ++round) {
+    s.PlayStream(false, false);
+    int endedAt = -1;
+    for (int t = 0; t < 3000 && endedAt < 0; t += 10) {
+      if (s.IsFinished()) endedAt = t;
+      Advance(10);
+    }
+    // The decoder's own delay and padding make the data a little longer than 2 s.
+    EXPECT_GE(endedAt, 2000) << round;
+    EXPECT_LE(endedAt, 2150) << round;
+    EXPECT_FALSE(device_->IsStreamPlaying(1));
+  }
+  Output o = Finish();
+  EXPECT_NEAR(o.Hz(Ms(100), Ms(1900)), 441, 1);
+  EXPECT_NEAR(o.Db(Ms(100), Ms(1900), 0), kSourceDb, 0.3);
+}
+
+TEST_F(StreamTest, ALoopingStreamJoinsSampleExactAndNeverFinishes) {
+  ASSERT_TRUE(Encode(dir_ / "bgm/loop.ogg", 5, "libvorbis"));
+  std::vector<int16_t> pcm = DecodeWhole(dir_ / "bgm/loop.ogg");
+  size_t frames = pcm.size() / 2;
+  ASSERT_GT(frames, 44100u * 5 - 2048);
+  HAudioStream& s = Stream(2);
+  s.channel.SetClass(1);
+  ASSERT_TRUE(s.LoadStream("bgm/loop.ogg", true));
+  s.PlayStream(true, true);
+  for (int t = 0; t < 13000; t += 500) {
+    Advance(500);
+    ASSERT_FALSE(s.IsFinished()) << t;
+  }
+  Output o = Finish();
+  ASSERT_GE(o.Frames(), Ms(12900));
+  size_t mismatches = 0;
+  for (size_t i = 0; i < o.Frames(); ++i) {
+    size_t k = i % frames;
+    if (o.L(i) != pcm[2 * k] || o.R(i) != pcm[2 * k + 1]) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0u) << "the output is not the data repeated without a gap";
+}
+
+TEST_F(StreamTest, StopAnswersAtOnceWhileTheReaderWaitsForRoom) {
+  ASSERT_TRUE(Encode(dir_ / "bgm/long.wma", 20, "wmav2"));
+  HAudioStream& s = Stream(0);
+  s.channel.SetClass(1);
+  ASSERT_TRUE(s.LoadStream("bgm/long.wma", true));
+  s.PlayStream(false, true);
+  Advance(100);  // the ring is full: the reader waits for room
+  EXPECT_TRUE(device_->IsStreamPlaying(0));
+  auto t0 = std::chrono::steady_clock::now();
+  s.StopStream(0);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_TRUE(s.IsFinished());
+  EXPECT_EQ(s.channel.playing, 0);
+  Advance(100);
+  Output o = Finish();
+  EXPECT_LT(o.Db(o.Frames() - Ms(90), o.Frames(), 0), -100);  // silent after the stop
+}
+
+TEST_F(StreamTest, OtherCodecsDecodedWholeForEffectsAndVoices) {
+  ASSERT_TRUE(Encode(dir_ / "se/a.mp3", 1, "libmp3lame"));
+  ASSERT_TRUE(Encode(dir_ / "se/b.ogg", 1, "libvorbis"));
+  HAudioStream& s = Stream(3);
+  s.channel.SetClass(2);
+  ASSERT_TRUE(s.LoadStream("se/a.mp3", true));
+  ASSERT_EQ(s.channel.loadState, 2);
+  EXPECT_GE(s.channel.buffer->Size(), 176400u);
+  s.PlayStream(false, false);
+  Advance(500);
+  EXPECT_TRUE(device_->IsStreamPlaying(3));
+  Advance(700);
+  EXPECT_FALSE(device_->IsStreamPlaying(3));
+  s.channel.SetClass(0);  // a voice: decoded whole too
+  ASSERT_TRUE(s.LoadStream("se/b.ogg", true));
+  s.PlayStream(false, false);
+  Advance(1200);
+  Output o = Finish();
+  EXPECT_NEAR(o.Hz(Ms(100), Ms(900)), 441, 1);
+  EXPECT_NEAR(o.Hz(Ms(1300), Ms(2100)), 441, 1);
+}
+
+TEST_F(StreamTest, DataThatCannotBeDecodedIsOneMessageAndTheStreamFinishes) {
+  WriteFile((dir_ / "bgm/bad.wma").string(), std::vector<uint8_t>(5000, 0x5A));
+  for (int cls : {1, 2}) {
+    HAudioStream& s = Stream(1);
+    s.channel.SetClass(cls);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(s.LoadStream("bgm/bad.wma", true));  // found, but nothing loaded
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("bgm/bad.wma"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(s.channel.loadState, 0);
+    s.PlayStream(true, true);
+    EXPECT_TRUE(s.IsFinished());
+  }
+  EXPECT_FALSE(Stream(1).LoadStream("bgm/missing.wma", true));  // not found: no error
+}
+
+TEST_F(StreamTest, AStreamWithNoSamplesFinishes) {
+  std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i anullsrc=r=44100:cl=stereo "
+                    "-frames:a 0 -c:a wmav2 '" + (dir_ / "bgm/empty.wma").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  HAudioStream& s = Stream(1);
+  s.channel.SetClass(1);
+  ASSERT_TRUE(s.LoadStream("bgm/empty.wma", true));
+  if (s.channel.loadState != 2) GTEST_SKIP() << "the reader refused the empty file";
+  s.PlayStream(false, false);
+  Advance(200);
+  EXPECT_TRUE(s.IsFinished());
+}
+
+TEST_F(StreamTest, AVoiceNamedWhileCtrlIsHeldPlaysOnlyWhenAskedToLoad) {
+  ASSERT_TRUE(Encode(dir_ / "voice/v.wma", 1, "wmav2"));
+  HAudioStream& s = Stream(0);
+  s.channel.SetClass(0);
+  EXPECT_FALSE(s.LoadStream("voice/v.wma", false));
+  EXPECT_EQ(s.channel.loadState, 1);
+  s.PlayStream(false, false);
+  EXPECT_TRUE(s.IsFinished());
+  s.PlayStream(true, true);
+  EXPECT_EQ(s.channel.loadState, 2);
+  EXPECT_FALSE(s.IsFinished());
+  EXPECT_FALSE(device_->IsStreamPlaying(7));
+  EXPECT_FALSE(device_->IsStreamPlaying(-1));
+}
+
+TEST_F(StreamTest, TheSampleVoiceOfTheCharacterDialogPlaysOnStreamFour) {
+  ASSERT_TRUE(Encode(dir_ / "voice/sample.wma", 1, "wmav2"));
+  EXPECT_TRUE(device_->PlaySampleVoice("voice/sample.wma", 50, 0));
+  EXPECT_FALSE(Stream(4).IsFinished());
+  EXPECT_EQ(Stream(4).channel.volume, 50);
+  Advance(300);
+  device_->StopSampleVoice();
+  EXPECT_TRUE(Stream(4).IsFinished());
+  EXPECT_FALSE(device_->PlaySampleVoice("voice/none.wma", 50, 0));
+  Output o = Finish();
+  EXPECT_NEAR(o.Db(Ms(50), Ms(250), 0), kSourceDb - 25, 0.3);  // volume 50: -25 dB
+}
+
+// The saved form: a looping sound and looping music come back playing; a one-shot sound
+// comes back loaded and silent; a voice marked silent comes back loaded, not played.
+TEST_F(StreamTest, SavedFormRestoresWhatWasPlaying) {
+  WaveFormat f = Format(22050, 1, 16);
+  fs::create_directories(dir_ / "se");
+  WriteFile((dir_ / "se/tone.wav").string(), Wave(f, Tone(f, 441, 22050)));
+  ASSERT_TRUE(Encode(dir_ / "bgm/m.ogg", 6, "libvorbis"));
+  ASSERT_TRUE(Encode(dir_ / "voice/v.wma", 3, "wmav2"));
+  HSoundDevice& d = *device_;
+  d.channels[3].LoadSound("se/tone.wav");
+  d.channels[3].SetVolume(70);
+  d.channels[3].SetPan(-30);
+  d.channels[3].PlaySound(true);
+  d.channels[5].LoadSound("se/tone.wav");
+  d.channels[5].PlaySound(false);
+  Stream(1).channel.SetClass(1);
+  Stream(1).LoadStream("bgm/m.ogg", true);
+  Stream(1).PlayStream(true, true);
+  Stream(0).channel.SetClass(0);
+  Stream(0).LoadStream("voice/v.wma", true);
+  Stream(0).PlayStream(false, false);
+  Stream(0).channel.silent = 1;
+  Advance(200);
+  HByteBuffer saved;
+  d.Save(saved);
+
+  // A damaged copy is refused before anything changes.
+  auto refused = [](HByteBuffer& in) {
+    HSoundSaved scratch;
+    try {
+      HSoundDevice::ReadSaved(in, scratch);
+    } catch (HException* e) {
+      std::string m = e->message;
+      delete e;
+      return m;
+    }
+    return std::string("(none)");
+  };
+  HByteBuffer cut;
+  cut.Write(saved.data, saved.position - 3);
+  cut.size = cut.position;  // the block ends where the data does
+  cut.position = 0;
+  EXPECT_EQ(refused(cut), kMsgDataTruncated);
+  HByteBuffer badVolume;
+  badVolume.Write(saved.data, saved.position);
+  badVolume.data[0] = 101;
+  badVolume.position = 0;
+  EXPECT_EQ(refused(badVolume), kMsgDataTruncated);
+  EXPECT_TRUE(d.channels[3].buffer->IsPlaying());
+
+  saved.size = saved.position;
+  saved.position = 0;
+  d.RestoreSound(saved);
+  EXPECT_EQ(saved.position, saved.size);
+  EXPECT_EQ(d.channels[3].loadState, 2);
+  EXPECT_TRUE(d.channels[3].buffer->IsPlaying());
+  EXPECT_EQ(d.channels[3].volume, 70);
+  EXPECT_EQ(d.channels[3].pan, -30);
+  EXPECT_EQ(d.channels[5].loadState, 2);
+  EXPECT_FALSE(d.channels[5].buffer->IsPlaying());
+  EXPECT_FALSE(Stream(1).IsFinished());
+  EXPECT_EQ(Stream(1).channel.looping, 1);
+  EXPECT_EQ(Stream(0).channel.loadState, 2);
+  EXPECT_TRUE(Stream(0).IsFinished());
+  EXPECT_EQ(d.channels[0].loadState, 0);
+  Advance(7000);
+  EXPECT_FALSE(Stream(1).IsFinished());  // still looping after its end
+}
+
+}  // namespace
