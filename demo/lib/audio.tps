@@ -2,7 +2,7 @@
 // voice line (the Up key) during which the heroine's mouth moves.
 //
 //   bgm/theme on stream 1 (music: decoded while it plays), se/click on channel 0,
-//   voice/hello on stream 0 (a voice: decoded whole), the mouth animated by thread 2.
+//   voice/hello on stream 0 (a voice: decoded whole), the mouth animated by thread 3.
 
 system VOICE_VOL = 9;
 system MUSIC_VOL = 10;
@@ -11,8 +11,8 @@ system SE_VOL = 11;
 const A_VOICE = 0;
 const A_MUSIC = 1;
 const S_CLICK = 0;
-const P_MOUTH = 40;   // a small tile over the heroine's face, in the tree only while she speaks
-const C_MOUTH = 6;
+const P_MOUTH = 44;   // a small tile over the heroine's face, in the tree only while she speaks
+const C_MOUTH = 15;
 const IN_UP = 9;
 
 function audioStart() {
@@ -39,12 +39,12 @@ function audioReact(code) {
   if (code == IN_UP) {
     if (AudioLoad(A_VOICE, "voice/hello")) {
       AudioPlay(A_VOICE, false);
-      ThreadStart(2, &mouth);
+      ThreadStart(3, &mouth);
     }
   }
 }
 
-// Thread 2: while the voice plays, the mouth opens and closes every 100 ms over her face.
+// Thread 3: while the voice plays, the mouth opens and closes every 100 ms over her face.
 function mouth() {
   PrimGroupIn(P_MOUTH, P_CAST);
   var open = true;
