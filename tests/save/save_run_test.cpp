@@ -48,7 +48,8 @@ std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // A scene with pictures of the demo: a room, a turning and fading character, a thread that
 // waits, a timer, an array and a text, a move and an alpha motion, parts
-// cross-fading on the character; every 9th tick a Debmess line of its state. (Rotation motions
+// cross-fading on the character, a message printed a character at a time, music looping and a
+// looping sound effect; every 9th tick a Debmess line of its state. (Rotation motions
 // are not part of a save, so a run that loads it cannot have them: the scene has none.)
 const char kScene[] = R"(
 title "scene";
@@ -57,7 +58,23 @@ global tick = 0, turn = 0, log, words = "", woken = 0;
 function sleeper() {
   while (true) { ThreadWait(170); woken += 1; words = words + "z"; }
 }
+function talker() {
+  while (true) {
+    TextClear(0);
+    TextPrint(0, "セーブとロードの間も、文字は一つずつ現れる。~二行目も同じ速さで続く。");
+    ThreadWait(300);
+  }
+}
 function main() {
+  TextBuff(0, 700, 80);
+  TextSpeed(0, 40);
+  TextSize(0, 20);
+  TextColor(0, 2, 1);
+  ThreadStart(3, &talker);
+  AudioType(1, 1);
+  if (AudioLoad(1, "bgm/theme")) AudioPlay(1, true);
+  SoundLoad(0, "se/click");
+  SoundPlay(0, true);
   GraphLoad(0, "bg/room");
   GraphLoad(1, "cg/hero");
   GraphRGB(1, 120, 90, 60);
@@ -68,6 +85,8 @@ function main() {
   ColorSet(3, 40, 80, 160, 200);
   PrimSetTile(3, 3, 500, 400, 200, 100);
   PrimGroupIn(3, 0);
+  PrimSetText(5, 0, 20, 480);
+  PrimGroupIn(5, 0);
   TimerSet(4, 3000);
   ThreadStart(2, &sleeper);
   GraphLoad(2, "cg/heroine");
@@ -86,6 +105,7 @@ function main() {
     PrimSetRS(2, turn, 1000);
     PrimSetAlpha(2, 128 + tick % 128);
     if (tick % 9 == 0) Debmess(words, TimerGet(4, 1000) + woken * 100000 + log[(tick + 1) % 5]);
+    if (tick % 9 == 0) Debmess("music", AudioState(1));
     ThreadNext();
   }
 }
@@ -98,7 +118,7 @@ struct SaveRuns : ::testing::Test {
     game = dir.path() / "game";
     saves = dir.path() / "saves";
     fs::create_directories(game);
-    for (const char* pack : {"bg.bin", "cg.bin"})
+    for (const char* pack : {"bg.bin", "cg.bin", "bgm.bin", "se.bin"})
       fs::copy_file(fs::path(TPX_BINARY_DIR) / "demo" / "game" / pack, game / pack);
     WriteBytes(game / "fx" / "eyes", PartsData(40, 30, 3, 60, 50));
   }
@@ -114,15 +134,19 @@ TEST_F(SaveRuns, MidSceneSaveLoadedElsewhereGivesTheSameFramesAndLines) {
     shotsA += " --shot " + std::to_string(kSaveTick + k) + ":" + Q(dir.path() / ("a" + std::to_string(k) + ".png"));
     shotsB += " --shot " + std::to_string(1 + k) + ":" + Q(dir.path() / ("b" + std::to_string(k) + ".png"));
   }
-  const RunOutput a = Tpx("--ticks " + std::to_string(kSaveTick + kMore) + " --save-dir " + Q(saves) + " --input " +
+  // --audio-out: a headless run with a sound device, so the music really plays and loops.
+  const RunOutput a = Tpx("--ticks " + std::to_string(kSaveTick + kMore) + " --audio-out " + Q(dir.path() / "a.wav") +
+                          " --save-dir " + Q(saves) + " --input " +
                     Q(dir.path() / "save.txt") + " --answer slot:1" + shotsA + " " + Q(game));
   ASSERT_EQ(a.status, 0);
   ASSERT_TRUE(fs::exists(saves / "save001.bin"));
   Input("load.txt", "1 command 40005\n");
-  const RunOutput b = Tpx("--ticks " + std::to_string(1 + kMore) + " --save-dir " + Q(saves) + " --input " +
+  const RunOutput b = Tpx("--ticks " + std::to_string(1 + kMore) + " --audio-out " + Q(dir.path() / "b.wav") +
+                          " --save-dir " + Q(saves) + " --input " +
                     Q(dir.path() / "load.txt") + " --answer slot:1" + shotsB + " " + Q(game));
   ASSERT_EQ(b.status, 0);
   ASSERT_GT(b.lines.size(), 3u);
+  EXPECT_NE(std::find(b.lines.begin(), b.lines.end(), "[info] music\\ntrue"), b.lines.end()) << "the music plays on";
   ASSERT_GT(a.lines.size(), b.lines.size());
   const std::vector<std::string> tail(a.lines.end() - long(b.lines.size()), a.lines.end());
   EXPECT_EQ(b.lines, tail);
