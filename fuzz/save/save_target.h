@@ -2,7 +2,7 @@
 // application on a game folder holding one small picture, a script image whose thread 0
 // makes a text and an array, loads and tints the picture, shows it on a sprite and then
 // counts ticks while thread 1 waits, with an alpha and a rotation motion running and parts
-// cross-fading on the picture. The client size the restore's surface bound is taken
+// cross-fading on the picture, and a message printing into styler 0. The client size the restore's surface bound is taken
 // from is made small, so inputs that reach the bound stay quick to try.
 #pragma once
 
@@ -45,6 +45,9 @@ inline std::vector<uint8_t> MachineImage() {
   b.PushInt(2).PushString("cg/p").Sys("PartsLoad", 2);
   b.PushInt(2).PushInt(0).Sys("PartsAssign", 2);
   b.PushInt(2).PushInt(2).PushInt(3000).Sys("PartsMotion", 3);
+  b.PushInt(0).PushInt(64).PushInt(16).Sys("TextBuff", 3);
+  b.PushInt(0).PushInt(30).Sys("TextSpeed", 2);
+  b.PushInt(0).PushString("abcdef").Sys("TextPrint", 2);
   b.PushInt(1).Op(kOpPushInt);
   const uint32_t waiterLabel = b.Here();
   b.U32(0).Sys("ThreadStart", 2);
@@ -103,6 +106,7 @@ inline HApplication& App() {
         .write(reinterpret_cast<const char*>(parts.data()), std::streamsize(parts.size()));
     a->folder.Set(dir.string().c_str());
     a->packs.SetFolder(dir.string().c_str());
+    a->glyphSurface.Prepare(nullptr);  // no faces: glyphs are laid out, not drawn
     a->backBuffer.CreateSurface(static_cast<int16_t>(a->clientWidth), static_cast<int16_t>(a->clientHeight),
                                 PixelFormat32bppRGB);
     return a;
