@@ -13,17 +13,17 @@
 #include <utility>
 
 #include "app/application.h"
+#include "audio/sound_device.h"
+#include "gfx/motion.h"
+#include "gfx/parts.h"
+#include "gfx/transition.h"
 #include "platform/dialogs.h"
 #include "res/exception.h"
 #include "res/heap.h"
 #include "res/messages.h"
 #include "save/save_messages.h"
 #include "save/save_slots.h"
-#include "gfx/motion.h"
-#include "gfx/parts.h"
-#include "gfx/transition.h"
 #include "text/text_styler.h"
-#include "audio/sound_device.h"
 
 namespace {
 
@@ -269,12 +269,14 @@ void HSystem::CheckGameImage(HByteBuffer& in, HGameStaging& st) {
   st.input.Restore(in);
   HString end;
   in.ReadString(end);
-  if (std::strcmp(end.Text(), kSaveEndMarker) != 0 || end.IsSharedEmpty() || in.position != in.size)
+  if (std::strcmp(end.Text(), kSaveEndMarker) != 0 || in.position != in.size)
     Refuse(kSaveEndMissing);
 }
 
-// Phase two: the checked copies replace the live state. Nothing here can fail; what was
-// live moves into the staging copies and is freed with them.
+// Phase two: the checked copies replace the live state; what was live moves into the
+// staging copies and is freed with them. Nothing here reads saved data or fails on it: the
+// only allocations are the stylers' surfaces (bounded by the checks) and the sounds, whose
+// files the checks found.
 void HSystem::ApplyGameImage(HGameStaging& st) {
   HApplication& app = *theApp;
   for (int32_t i = 0; i < gameVariableCount; ++i) variables[i] = st.variables[i];

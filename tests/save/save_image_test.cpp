@@ -241,6 +241,15 @@ TEST_F(SaveImage, RefusedImagesChangeNothing) {
     ASSERT_NE(at, missingParts.end());
     at[3] = 'q';
   }
+  // Sound channel 0 names a sound that is not there. The sound section is the 36 records of
+  // 4 bytes (nothing loaded) before the Ctrl mask and the end marker.
+  Bytes missingSound = good;
+  {
+    const size_t channel0 = good.size() - 11 - 36 * 4;
+    missingSound[channel0 + 3] = 2;  // loaded
+    const Bytes name = {8, 0, 's', 'e', '/', 'n', 'o', 'n', 'e', 0, 0, 1, 1};  // silent, playing, restart
+    missingSound.insert(missingSound.begin() + long(channel0 + 4), name.begin(), name.end());
+  }
   Bytes marker = good;
   marker[marker.size() - 2] = 'x';
   Bytes longer = good;
@@ -275,6 +284,7 @@ TEST_F(SaveImage, RefusedImagesChangeNothing) {
       {"huge blank graphs", huge, "セーブデータのグラフィックが大きすぎます"},
       {"missing picture", missing, "のオープンに失敗しました"},
       {"missing parts data", missingParts, "のオープンに失敗しました"},
+      {"missing sound", missingSound, "se/noneのオープンに失敗しました"},
   };
   m->Ticks(2);
   for (const Case& c : cases) {
