@@ -157,8 +157,9 @@ TEST_F(SaveRuns, MidSceneSaveLoadedElsewhereGivesTheSameFramesAndLines) {
   }
 }
 
-// Settings, flags and the full-screen choice written at a normal end come back at the next
-// start; what a run that ends in a fatal error changed is lost.
+// Settings (system variables), flags and read marks written at a normal end come back at the
+// next start; what a run that ends in a fatal error changed is lost. (The full-screen choice
+// is in system_save_test: a headless run has no full screen.)
 TEST_F(SaveRuns, RestartKeepsWhatBelongsToThePlayer) {
   Compile(game, R"(
 title "restart";
@@ -169,14 +170,16 @@ function main() {
   runs += 1;
   Debmess("runs", runs);
   Debmess("flag 9", FlagGet(9));
-  if (runs == 2) { FlagSet(9, true); GraphLoad(0, "no/such"); }
+  Debmess("first line unread", TextTest("the first line"));
+  if (runs == 2) { FlagSet(9, true); Debmess("second line unread", TextTest("the second line")); GraphLoad(0, "no/such"); }
   ThreadExit(false);
 }
 )");
   const std::string args = "--ticks 20 --save-dir " + Q(saves) + " " + Q(game);
   RunOutput first = Tpx(args);
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.lines, (std::vector<std::string>{"[info] runs\\n1", "[info] flag 9\\nfalse"}));
+  EXPECT_EQ(first.lines, (std::vector<std::string>{"[info] runs\\n1", "[info] flag 9\\nfalse",
+                                                  "[info] first line unread\\ntrue"}));
   const fs::path file = saves / "save000.bin";
   ASSERT_TRUE(fs::exists(file));
   HHeapBlock block;
@@ -184,13 +187,27 @@ function main() {
   EXPECT_EQ(block.size, SystemSaveSize(18));
   RunOutput second = Tpx(args);  // ends in a fatal error: nothing of it is kept
   EXPECT_EQ(second.status, 1);
-  ASSERT_GE(second.lines.size(), 2u);
+  ASSERT_GE(second.lines.size(), 4u);
   EXPECT_EQ(second.lines[0], "[info] runs\\n2");
+  EXPECT_EQ(second.lines[2], "[info] first line unread\\nfalse");  // the read mark survived
+  EXPECT_EQ(second.lines[3], "[info] second line unread\\ntrue");
   RunOutput third = Tpx(args);
   EXPECT_EQ(third.status, 1);
-  ASSERT_GE(third.lines.size(), 2u);
+  ASSERT_GE(third.lines.size(), 4u);
   EXPECT_EQ(third.lines[0], "[info] runs\\n2");
   EXPECT_EQ(third.lines[1], "[info] flag 9\\nfalse");
+  EXPECT_EQ(third.lines[3], "[info] second line unread\\ntrue");  // marked only in the lost run
+}
+
+// A system save that cannot be written at the end is reported, and the run still ends
+// normally.
+TEST_F(SaveRuns, FailingSystemSaveAtTheEndIsReported) {
+  Compile(game, "title \"end\";\nfunction main() { ThreadExit(false); }\n");
+  WriteBytes(dir.path() / "file", Bytes{1});
+  const RunOutput r = Tpx("--ticks 5 --save-dir " + Q(dir.path() / "file" / "saves") + " " + Q(game));
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_NE(r.lines[0].find("save000.bin'の作成に失敗しました"), std::string::npos) << r.lines[0];
 }
 
 // Help text and README both say where saves go.
