@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,19 @@ TEST(QtSaveDialog, TabsEntriesAndTheOpeningPage) {
   EXPECT_EQ(logic.okAt, -99);
   tabs->setCurrentIndex(6);
   EXPECT_EQ(logic.pagesShown, std::vector<int>{6});
+}
+
+// The dialog's size follows its 259 × 186 dialog units; TPX_SAVE_DIALOG_SHOT=FILE.png keeps
+// a picture of it.
+TEST(QtSaveDialog, SizeAndPicture) {
+  FakeLogic logic;
+  QtSaveDialog dialog(logic, nullptr);
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_GT(dialog.width(), 259);
+  EXPECT_GT(dialog.height(), 186);
+  EXPECT_LT(dialog.width(), 259 * 4);
+  if (const char* shot = std::getenv("TPX_SAVE_DIALOG_SHOT")) dialog.grab().save(QString::fromLocal8Bit(shot));
 }
 
 TEST(QtSaveDialog, OkClosesOnlyWhenTheLogicSaysSo) {

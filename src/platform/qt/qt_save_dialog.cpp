@@ -39,6 +39,9 @@ QtSaveDialog::QtSaveDialog(SaveDialogLogic& logic, QWidget* owner) : QDialog(own
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("1050");
+  // All eight tabs in view at once, as the original tab control shows them: the dialog grows
+  // to fit them where the platform's tabs are wider.
+  tabs_->setUsesScrollButtons(false);
   for (int p = 0; p < SaveDialogLogic::kPages; ++p) BuildPage(p);
   ok_ = new QPushButton(QString::fromUtf8("OK(&O)"), this);
   ok_->setObjectName("1");
@@ -89,15 +92,17 @@ void QtSaveDialog::BuildPage(int p) {
   layout->addWidget(list);
   tabs_->insertTab(p, page, QStringLiteral("PAGE%1").arg(p + 1));
   lists_[p] = list;
-  // Column widths from the list's client width W: 42 % and 28 % of it, the rest less 4.
-  const int w = std::max(60, FromDialogUnits(font(), 241, 108).width() - 8);
+  SizeColumns(list, std::max(60, FromDialogUnits(font(), 241, 108).width() - 8));
+  const int selected = std::clamp(logic_.Selection(p), 0, SaveDialogLogic::kEntries - 1);
+  list->setCurrentItem(list->topLevelItem(selected));
+  connect(list, &QTreeWidget::itemSelectionChanged, this, &QtSaveDialog::UpdateOk);
+}
+
+// Column widths from the list's client width w: 42 % and 28 % of it, the rest less 4.
+void QtSaveDialog::SizeColumns(QTreeWidget* list, int w) {
   list->setColumnWidth(0, w * 42 / 100);
   list->setColumnWidth(1, w * 28 / 100);
   list->setColumnWidth(2, w - w * 42 / 100 - w * 28 / 100 - 4);
-  const int selected = std::clamp(logic_.Selection(p), 0, SaveDialogLogic::kEntries - 1);
-  list->setCurrentItem(list->topLevelItem(selected));
-  list->scrollToItem(list->topLevelItem(selected));
-  connect(list, &QTreeWidget::itemSelectionChanged, this, &QtSaveDialog::UpdateOk);
 }
 
 int QtSaveDialog::SelectedEntry(int page) const {
@@ -116,6 +121,16 @@ void QtSaveDialog::PressOk() {
   const int entry = SelectedEntry(page);
   if (entry < 0 || !logic_.OkEnabled(entry)) return;
   if (logic_.Ok(entry)) done(1);
+}
+
+// The remembered entry of each page is scrolled into view once the lists have their size.
+void QtSaveDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const int w = lists_[tabs_->currentIndex()]->viewport()->width();
+  for (QTreeWidget* list : lists_) {
+    SizeColumns(list, w);
+    if (list->currentItem()) list->scrollToItem(list->currentItem(), QAbstractItemView::EnsureVisible);
+  }
 }
 
 void QtSaveDialog::reject() {

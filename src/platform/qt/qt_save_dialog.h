@@ -26,8 +26,12 @@ class QtSaveDialog : public QDialog {
  public slots:
   void reject() override;  // Cancel, Escape and the close box
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void BuildPage(int page);
+  static void SizeColumns(QTreeWidget* list, int width);
   void UpdateOk();
   void PressOk();
   int SelectedEntry(int page) const;
