@@ -186,6 +186,11 @@ TEST_F(DialogTest, OpacityRepaintsSwatchAndMessageWindowAtOnceAndCancelRestoresB
   EXPECT_NE(during, before) << "the game behind the dialog shows the new opacity at once";
   EXPECT_EQ(Shown(10, 300), outside);
   EXPECT_EQ(Slot(8), 160);
+  ASSERT_TRUE(Open(kCmdDisplaySettings, [&](QDialog& d) {
+    EXPECT_EQ(SwatchPixel(d, 1043), 0xA0A0A0u) << "the swatch is back at the old opacity";
+    EXPECT_EQ(Control<QSlider>(d, 1029)->value(), 160);
+    Click(d, 2);
+  }));
   app->system.Tick();
   EXPECT_EQ(Shown(10, 10), before) << "the old colour on the next frame";
   // What the preview showed is exactly the frame the game draws with that opacity.
@@ -317,6 +322,15 @@ TEST_F(DialogTest, SwitchingCharactersKeepsBothEditsUntilOkAndCancelDropsThem) {
   EXPECT_EQ(Chr().characterSettings[0].red, 5);
   EXPECT_EQ(Chr().characterSettings[2].volume, 100);
   EXPECT_EQ(Chr().characterSettings[1].volume, 73);
+}
+
+TEST_F(DialogTest, ADialogClosedFromOutsideTakesBackItsPreview) {
+  ASSERT_TRUE(Open(kCmdDisplaySettings, [&](QDialog& d) {
+    Drag(Control<QSlider>(d, 1029), 20);
+    EXPECT_EQ(Slot(8), 20);
+    d.hide();  // as when the game window is closed under it ("/KILL")
+  }));
+  EXPECT_EQ(Slot(8), 160);
 }
 
 TEST_F(DialogTest, TheClickThatClosesADialogNeverReachesTheGame) {

@@ -149,6 +149,36 @@ TEST_F(SettingsTest, ChrAddAfterTheConfigurationWasSetKeepsTheRestoredSettings) 
   EXPECT_EQ(Chr().characterDefaults[0].volume, 73);
 }
 
+// What the system save carries from run to run, restored into a fresh machine the way the save
+// code does (the slots as system variables, the flag, the characters' saved form): the
+// script's start-up code then keeps the player's values.
+TEST_F(SettingsTest, ALaterRunWithTheSavedStateKeepsThePlayersValues) {
+  FirstRun();
+  HeadlessDialogs h({"set:1022=0", "ok", "set:1044=1", "set:1022=4", "ok"});
+  app().dialogs = &h;
+  app().mainWindow.Command(kCmdDisplaySettings);
+  app().mainWindow.Command(kCmdCharacterSettings);
+  app().dialogs = &dialogs;
+  HByteBuffer saved;
+  sys().SaveSystemVariables(saved);
+  Chr().Save(saved);
+
+  TearDown();
+  SetUp();
+  saved.position = 0;
+  sys().RestoreSystemVariables(saved);
+  HCharacterTable scratch;
+  scratch.Restore(saved);
+  Chr().ApplySettings(scratch);
+  sys().configurationSet = true;
+  FirstRun();  // the same start-up code, with the state of a later run
+  EXPECT_EQ(Slot(0), 10);
+  EXPECT_EQ(Slot(8), 160);
+  EXPECT_EQ(Chr().characterSettings[1].volume, 20);
+  EXPECT_EQ(Chr().characterSettings[0].volume, 70) << "shown before the switch: stored in steps of 5";
+  EXPECT_EQ(Chr().characterDefaults[1].volume, 73) << "the defaults are this run's";
+}
+
 TEST_F(SettingsTest, ChrGetRgbAndChrGetVol) {
   FirstRun();
   Chr().characterSettings[1] = CharacterRecord{45, 1, 2, 3};

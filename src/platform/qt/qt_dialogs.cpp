@@ -21,6 +21,8 @@ int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char*
 
 }  // namespace
 
+QtDialogs::QtDialogs() { InstallJapaneseTranslation(); }
+
 QWidget* QtDialogs::Owner(bool owned) const {
   QWidget* w = owner_.data();
   return owned && w && w->isVisible() ? w : nullptr;

@@ -10,6 +10,8 @@
 
 class QtDialogs : public Dialogs {
  public:
+  // Create after the application object: Qt's own texts are then shown in Japanese.
+  QtDialogs();
   // owner: the main window, or null while there is none.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 

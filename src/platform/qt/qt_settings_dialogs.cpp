@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QTranslator>
 
 #include "qt_text.h"
@@ -183,7 +184,10 @@ const Resource* FindResource(int32_t id) {
   return nullptr;
 }
 
-// Qt's own texts (the colour picker's) in Japanese, as the game's are.
+}  // namespace
+
+// Qt's own texts (the colour picker's, the message boxes' buttons) in Japanese, as the game's
+// are.
 void InstallJapaneseTranslation() {
   static bool done = false;
   if (done || !QCoreApplication::instance()) return;
@@ -195,8 +199,6 @@ void InstallJapaneseTranslation() {
     delete translator;
   }
 }
-
-}  // namespace
 
 QFont SettingsDialogFont() {
   QFont f;
@@ -403,10 +405,17 @@ void QtSettingsDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (centred_) return;
   centred_ = true;
-  if (auto* w = qobject_cast<QtWindow*>(parentWidget())) w->CentreDialog(this);
+  auto* w = qobject_cast<QtWindow*>(parentWidget());
+  if (!w) return;
+  w->CentreDialog(this);
+  // A window manager adds the frame after the dialog is mapped: centre again with it.
+  QTimer::singleShot(0, this, [this, w] { w->CentreDialog(this); });
 }
 
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner) {
   QtSettingsDialog dialog(logic, owner);
-  return dialog.exec() == 1 ? 1 : 0;
+  const int result = dialog.exec() == 1 ? 1 : 0;
+  // Closed from outside (the game window went away under it): what it previewed goes back.
+  if (!dialog.Closed()) logic.Cancel();
+  return result;
 }

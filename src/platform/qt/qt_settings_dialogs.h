@@ -49,6 +49,9 @@ class QtSettingsDialog : public QDialog {
   // The colour picker of swatch 1042: the chosen colour moves trackbars 1026-1028.
   void PickColour();
 
+  // OK or Cancel has run (the dialog may also end without either when its owner goes away).
+  bool Closed() const { return closing_; }
+
   void accept() override;
   void reject() override;
 
@@ -75,5 +78,7 @@ class QtSettingsDialog : public QDialog {
 // Runs the dialog modally over `owner` (the game window, centred on its client area);
 // 1 after OK, 0 after Cancel.
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner);
+// Installs Qt's Japanese translation once (needs the application object).
+void InstallJapaneseTranslation();
 // The dialogs' font: "MS UI Gothic" 10 point, or the Japanese face that stands in for it.
 QFont SettingsDialogFont();
