@@ -10,7 +10,8 @@
 // places, change which of them stands in front and fade in or out; after the fourth scene the
 // first comes back. A right click hides the panel (to look at the picture) and shows it again.
 // The File menu saves and loads the game (lib/save.tps); タイトルに戻る goes back to the first
-// scene. The game shows no message boxes.
+// scene. The Up arrow brings on the motion show (lib/motion.tps), the Down arrow takes it away;
+// the Right arrow says the voice line (lib/audio.tps). The game shows no message boxes.
 //
 // Build: the build compiles it into build/<type>/demo/game/demo.bch; play it with
 //   bash scripts/play.sh                                          (a window)
@@ -25,6 +26,7 @@ include "lib/save.tps";
 include "lib/settings.tps";
 include "lib/text.tps";
 include "lib/audio.tps";
+include "lib/motion.tps";
 
 const SCREEN_W = 800;
 
@@ -108,6 +110,7 @@ function loadPictures() {
   GraphLoad(G_STAR, "cg/star");
   GraphLoad(G_STAR_LIT, "cg/star");
   GraphRGB(G_STAR_LIT, 45, 115, 200);   // a pale green-blue glow
+  loadMotionShow();
 }
 
 function buildScene() {
@@ -191,6 +194,8 @@ function react(event) {
     enterScene((scene + 1) % SCENES);
   } else if (code == IN_RBUTTON) {
     showPanel(!panelShown);
+  } else if (code == IN_UP || code == IN_DOWN) {
+    motionShow(code == IN_UP);
   }
 }
 

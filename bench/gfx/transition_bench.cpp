@@ -9,6 +9,7 @@
 #include <random>
 
 #include "gfx/blend.h"
+#include "gfx/mix_rows.h"
 #include "gfx/parts.h"
 #include "gfx/transition.h"
 
@@ -94,4 +95,20 @@ void BM_PartsBlend(benchmark::State& state) {
 }
 BENCHMARK(BM_PartsBlend)->Arg(1)->Arg(4)->Arg(8);
 
+}  // namespace
+
+namespace {
+// The cross-fade loop alone on rows that stay in the first-level cache: its arithmetic cost.
+void BM_MixRowCached(benchmark::State& state) {
+  SetBlendVectorWidth(int(state.range(0)));
+  static uint32_t f[2048], c[2048], out[2048];
+  for (int i = 0; i < 2048; ++i) f[i] = uint32_t(i * 2654435761u), c[i] = uint32_t(i * 40503u);
+  for (auto _ : state) {
+    MixRow(out, f, c, 2048, 127);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 4);
+  SetBlendVectorWidth(8);
+}
+BENCHMARK(BM_MixRowCached)->Arg(4)->Arg(8);
 }  // namespace

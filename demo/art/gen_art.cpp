@@ -2,7 +2,11 @@
 // alpha edges, a stone tile and a star sprite meant to be rotated. Everything is computed
 // (shapes sampled 4 × 4 per pixel), so the build needs no binary art.
 //
-//   demo_art_gen OUTDIR   writes OUTDIR/room.png hero.png heroine.png tile.png star.png
+//   demo_art_gen OUTDIR          writes OUTDIR/room.png hero.png heroine.png tile.png star.png
+//   demo_art_gen --motion OUTDIR writes the motion show's pictures: mascot.png (a round
+//                                creature whose eyes are a parts region), eyes.png (its three
+//                                eye frames, a vertical strip), spark0-2.png (animation frames)
+//                                and wipe.png (the greyscale mask of a dissolve)
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -131,11 +135,70 @@ Rgba Star(double x, double y) {
   return {1, 0.9 - 0.3 * r / 60, 0.2, 1};
 }
 
+
+// ---- the motion show ----
+
+// The mascot, 160 × 160: a round face with soft edges. Its eye band (96 × 28 at (32, 56)) is
+// uniformly coloured face with the eyes drawn by Eyes, so a parts frame can replace it whole.
+const Rgba kFace{1.0, 0.78, 0.3, 1};
+
+// The eye band, 96 × 28; frame 0 open, 1 half shut, 2 shut.
+Rgba Eyes(double x, double y, int frame) {
+  Rgba c = kFace;
+  for (double cx : {24.0, 72.0}) {
+    const double cy = 14;
+    if (frame == 2) {
+      if (std::fabs(y - cy - 2) < 1.6 && std::fabs(x - cx) < 11) c = {0.35, 0.2, 0.1, 1};
+      continue;
+    }
+    if (!InEllipse(x, y, cx, cy, 12, 11)) continue;
+    if (frame == 1 && y < cy) {
+      c = {0.9, 0.62, 0.22, 1};  // the lid
+      continue;
+    }
+    c = {1, 1, 1, 1};
+    if (InEllipse(x, y, cx + 2, cy + 1, 5, 6)) c = {0.15, 0.1, 0.2, 1};
+  }
+  return c;
+}
+
+Rgba Mascot(double x, double y) {
+  if (!InEllipse(x, y, 80, 80, 75, 75)) return {};
+  if (x >= 32 && x < 128 && y >= 56 && y < 84) return Eyes(x - 32, y - 56, 0);
+  Rgba c = kFace;
+  if (InEllipse(x, y, 80, 108, 18, 8) && y > 106) c = {0.75, 0.25, 0.2, 1};  // the mouth
+  if (!InEllipse(x, y, 80, 80, 71, 71)) c = {0.8, 0.5, 0.1, 1};              // the rim
+  return c;
+}
+
+// A four-pointed spark of radius r around (24, 24).
+Rgba Spark(double x, double y, double r) {
+  const double dx = std::fabs(x - 24), dy = std::fabs(y - 24);
+  if (std::sqrt(dx) + std::sqrt(dy) > std::sqrt(r)) return {};
+  return {1, 1, 0.75 - 0.4 * std::hypot(dx, dy) / r, 1};
+}
+
+// The dissolve's mask: the centre of the screen changes first, with a ripple in the edge.
+Rgba Wipe(double x, double y) {
+  const double d = std::hypot(x - 400, (y - 300) * 1.33) / 500 + 0.04 * std::sin(std::atan2(y - 300, x - 400) * 9);
+  const double v = std::fmax(0, std::fmin(1, 1 - d));
+  return {v, v, v, 1};
+}
+
+bool DrawMotionArt(const std::string& out) {
+  bool ok = Draw(out + "/mascot.png", 160, 160, Mascot);
+  ok = ok && Draw(out + "/eyes.png", 96, 28 * 3, [](double x, double y) { return Eyes(x, std::fmod(y, 28), int(y / 28)); });
+  for (int i = 0; i < 3 && ok; ++i)
+    ok = Draw(out + "/spark" + std::to_string(i) + ".png", 48, 48, [i](double x, double y) { return Spark(x, y, 8 + 7 * i); });
+  return ok && Draw(out + "/wipe.png", 800, 600, Wipe);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--motion") return DrawMotionArt(argv[2]) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: demo_art_gen OUTDIR\n");
+    std::fprintf(stderr, "usage: demo_art_gen [--motion] OUTDIR\n");
     return 2;
   }
   const std::string out = argv[1];

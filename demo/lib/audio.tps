@@ -1,5 +1,5 @@
 // The demo's sound: a tune that loops from the start, a click on every scene change, and a
-// voice line (the Up key) during which the heroine's mouth moves.
+// voice line (the Right arrow) during which the heroine's mouth moves.
 //
 //   bgm/theme on stream 1 (music: decoded while it plays), se/click on channel 0,
 //   voice/hello on stream 0 (a voice: decoded whole), the mouth animated by thread 3.
@@ -13,7 +13,7 @@ const A_MUSIC = 1;
 const S_CLICK = 0;
 const P_MOUTH = 44;   // a small tile over the heroine's face, in the tree only while she speaks
 const C_MOUTH = 15;
-const IN_UP = 9;
+const IN_VOICE = 12;  // the right arrow
 
 function audioStart() {
   // The player's levels: defaults given to the settings, and used until they hold a value.
@@ -34,9 +34,9 @@ function audioClick() {
   SoundPlay(S_CLICK, false);
 }
 
-// A key of the demo's own: Up says the line.
+// A key of the demo's own: the Right arrow says the line.
 function audioReact(code) {
-  if (code == IN_UP) {
+  if (code == IN_VOICE) {
     if (AudioLoad(A_VOICE, "voice/hello")) {
       AudioPlay(A_VOICE, false);
       ThreadStart(3, &mouth);

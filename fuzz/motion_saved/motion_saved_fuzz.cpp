@@ -18,7 +18,7 @@ template <class Table>
 void Run(HByteBuffer& in, HScene& scene) {
   Table t;
   t.Restore(in);
-  for (int step : {0, 16, -16, 100000, -2147483647 - 1, 2147483647}) t.AdvanceMotions(step, scene);
+  for (int step : {0, 16, -16, -2147483647 - 1, 100000, 2147483647}) t.AdvanceMotions(step, scene);
 }
 
 // Every voice plays, so syncing mouths cycle.

@@ -46,8 +46,7 @@ void MixScalar(uint32_t* out, const uint32_t* f, const uint32_t* c, int n, int k
   for (int i = 0; i < n; ++i) out[i] = MixReference(f[i], c[i], k);
 }
 void HardScalar(uint32_t* back, const uint32_t* work, int n, int t) {
-  for (int i = 0; i < n; ++i)
-    if (int(work[i] >> 24) + t < 256) back[i] = work[i];
+  for (int i = 0; i < n; ++i) back[i] = int(work[i] >> 24) + t < 256 ? work[i] : back[i];
 }
 void SoftScalar(uint32_t* back, const uint32_t* work, int n, int s) {
   for (int i = 0; i < n; ++i) back[i] = SoftDissolveReference(back[i], work[i], s);
@@ -80,16 +79,15 @@ void MixSse2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n, int k) 
   MixScalar(out + i, f + i, c + i, n - i, k);
 }
 
-// Groups where no pixel changes are not written.
+// Without branches: four pixels are too few for a test of the group to pay off on a mask
+// with fine detail.
 void HardSse2(uint32_t* back, const uint32_t* work, int n, int t) {
   const __m128i limit = _mm_set1_epi32(256 - t);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i w = Load4(work + i);
     const __m128i take = _mm_cmplt_epi32(_mm_srli_epi32(w, 24), limit);
-    const int bits = _mm_movemask_epi8(take);
-    if (bits == 0) continue;
-    Store4(back + i, bits == 0xFFFF ? w : Select(take, w, Load4(back + i)));
+    Store4(back + i, Select(take, w, Load4(back + i)));
   }
   HardScalar(back + i, work + i, n - i, t);
 }
@@ -141,15 +139,14 @@ TPX_AVX2 void MixAvx2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n
   MixSse2(out + i, f + i, c + i, n - i, k);
 }
 
+// Without branches as well: a select of eight pixels costs less than a mispredicted test.
 TPX_AVX2 void HardAvx2(uint32_t* back, const uint32_t* work, int n, int t) {
   const __m256i limit = _mm256_set1_epi32(256 - t);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i w = Load8(work + i);
     const __m256i take = _mm256_cmpgt_epi32(limit, _mm256_srli_epi32(w, 24));
-    const int bits = _mm256_movemask_epi8(take);
-    if (bits == 0) continue;
-    Store8(back + i, bits == -1 ? w : _mm256_blendv_epi8(Load8(back + i), w, take));
+    Store8(back + i, _mm256_blendv_epi8(Load8(back + i), w, take));
   }
   HardSse2(back + i, work + i, n - i, t);
 }

@@ -55,7 +55,7 @@ namespace {
 
 // The time after `elapsed` + `step`, and whether the motion ends with it: a skip step, or the
 // duration reached. Summed in 64 bits: a step may be any int32.
-bool Ends(int32_t& elapsed, int step, int32_t duration) {
+bool Ends(int32_t& elapsed, int64_t step, int32_t duration) {
   const int64_t e = int64_t(elapsed) + step;
   if (step < 0 || e >= duration) {
     elapsed = e >= duration ? duration : int32_t(e < INT32_MIN ? INT32_MIN : e);
@@ -64,6 +64,10 @@ bool Ends(int32_t& elapsed, int step, int32_t duration) {
   elapsed = int32_t(e);
   return false;
 }
+
+// The step a motion runs by: a skip step counts forward by its magnitude for a motion started
+// as not skippable.
+int64_t RunStep(bool noSkip, int step) { return noSkip && step < 0 ? -int64_t(step) : step; }
 
 }  // namespace
 
@@ -184,7 +188,7 @@ void HMoveMotions::Stop(int prim) {
 void HMoveMotions::AdvanceMotions(int step, HScene& scene) {
   for (HMoveMotion& m : entries) {
     if (!m.InUse()) continue;
-    const int st = m.noSkip && step < 0 ? -step : step;
+    const int64_t st = RunStep(m.noSkip, step);
     HPrim& p = scene.prims[m.prim];
     if (Ends(m.elapsed, st, m.duration)) {
       p.x = m.toX;
@@ -222,7 +226,7 @@ template <int N>
 void HValueMotions<N>::AdvanceMotions(int step, HScene& scene) {
   for (HValueMotion& m : this->entries) {
     if (!m.InUse()) continue;
-    const int st = m.noSkip && step < 0 ? -step : step;
+    const int64_t st = RunStep(m.noSkip, step);
     int16_t& v = scene.prims[m.prim].*field;
     if (Ends(m.elapsed, st, m.duration)) {
       v = m.to;
@@ -339,7 +343,7 @@ void HViewMotionSlot::Stop(HView& view) {
 void HViewMotionSlot::AdvanceMotions(int step, HView& view) {
   if (!IsRunning()) return;
   HViewMotion& m = motion;
-  if (Ends(m.elapsed, m.noSkip && step < 0 ? -step : step, m.duration)) {
+  if (Ends(m.elapsed, RunStep(m.noSkip, step), m.duration)) {
     ViewTo(m, view);
     m.curve = 0;
     return;

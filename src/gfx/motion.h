@@ -265,3 +265,19 @@ struct HMotionTables {
   void AdvanceMotions(int step, HScene& scene);
   void SetVoiceState(const HVoiceState* v) { voices = v; }
 };
+
+// The motion sections of a game save, one after the other: alpha, animation, move and depth
+// motions, lip animations, the 3D view (the rotation motions are not saved). A scratch copy:
+// Restore reads and checks all six, Apply then replaces the live tables and the view.
+struct HSavedMotions {
+  HAlphaMotions alpha;
+  HAnimMotions anim;
+  HMoveMotions move;
+  HDepthMotions depth;
+  HLipAnims lips;
+  HSavedView view;
+
+  static void Save(HByteBuffer& out, const HMotionTables& tables, const HView& v);
+  void Restore(HByteBuffer& in);
+  void Apply(HMotionTables& tables, HView& v) const;
+};

@@ -234,3 +234,32 @@ void HSavedView::Apply(HViewMotionSlot& slot, HView& view) const {
   view.viewY = viewY;
   view.viewZ = viewZ;
 }
+
+// ---- the six sections together ----
+
+void HSavedMotions::Save(HByteBuffer& out, const HMotionTables& tables, const HView& v) {
+  tables.alpha.Save(out);
+  tables.anim.Save(out);
+  tables.move.Save(out);
+  tables.depth.Save(out);
+  tables.lips.Save(out);
+  HSavedView::Save(out, tables.view, v);
+}
+
+void HSavedMotions::Restore(HByteBuffer& in) {
+  alpha.Restore(in);
+  anim.Restore(in);
+  move.Restore(in);
+  depth.Restore(in);
+  lips.Restore(in);
+  view.Restore(in);
+}
+
+void HSavedMotions::Apply(HMotionTables& tables, HView& v) const {
+  tables.alpha = alpha;
+  tables.anim = anim;
+  tables.move = move;
+  tables.depth = depth;
+  tables.lips = lips;
+  view.Apply(tables.view, v);
+}

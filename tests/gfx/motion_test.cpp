@@ -3,6 +3,7 @@
 // forms (bytes, refusals, and motions carrying on after a restore).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "gfx/motion.h"
@@ -120,6 +121,10 @@ TEST_F(Motions, SkipEndsMovesUnlessNoSkip) {
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveTest, I(2))));
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveRTest, I(2))));
   EXPECT_TRUE(IsTrue(Call(&HSystem::MotionMoveZTest, I(2))));
+  // The longest skip step there is: a motion that may not be skipped runs by its magnitude.
+  Step(-2147483647 - 1);
+  EXPECT_EQ(P(2).x, 100);
+  EXPECT_FALSE(IsTrue(Call(&HSystem::MotionMoveTest, I(2))));
 }
 
 TEST_F(Motions, RotationAndDepthAreNeitherNormalisedNorClamped) {
@@ -379,40 +384,18 @@ class MotionSaves : public Motions {
   // The sections in game-save order (the prim table first, as it is restored before them).
   std::vector<uint8_t> Save() {
     HByteBuffer b;
-    HMotionTables& m = sys().motions;
     scene().SavePrims(b);
-    m.alpha.Save(b);
-    m.anim.Save(b);
-    m.move.Save(b);
-    m.depth.Save(b);
-    m.lips.Save(b);
-    HSavedView::Save(b, m.view, scene().view);
+    HSavedMotions::Save(b, sys().motions, scene().view);
     return Bytes(b);
   }
-  // Two phases: every section into scratch copies, then the live tables replaced.
+  // Two phases: every section into a scratch copy, then the live tables replaced.
   void Restore(const std::vector<uint8_t>& bytes) {
     HByteBuffer b = BufferOf(bytes);
     scene().RestorePrims(b);
-    HAlphaMotions alpha;
-    HAnimMotions anim;
-    HMoveMotions move;
-    HDepthMotions depth;
-    HLipAnims lips;
-    HSavedView view;
-    alpha.Restore(b);
-    anim.Restore(b);
-    move.Restore(b);
-    depth.Restore(b);
-    lips.Restore(b);
-    view.Restore(b);
+    const auto scratch = std::make_unique<HSavedMotions>();
+    scratch->Restore(b);
     EXPECT_EQ(b.position, int32_t(bytes.size()));
-    HMotionTables& m = sys().motions;
-    m.alpha = alpha;
-    m.anim = anim;
-    m.move = move;
-    m.depth = depth;
-    m.lips = lips;
-    view.Apply(m.view, scene().view);
+    scratch->Apply(sys().motions, scene().view);
   }
   void StartEverything() {
     Call(&HSystem::MotionAlpha, I(1), I(0), I(255), I(900), I(0));
@@ -488,6 +471,23 @@ TEST_F(MotionSaves, MotionsCarryOnAfterARestore) {
   Restore(saved);
   EXPECT_EQ(Save(), saved);
   EXPECT_EQ(Frames(20), expected);
+}
+
+// A damaged last section refuses the whole restore; nothing live has changed.
+TEST_F(MotionSaves, ADamagedViewLeavesEveryTableAsItWas) {
+  StartEverything();
+  Step(48);
+  std::vector<uint8_t> saved = Save();
+  saved[saved.size() - 34] = 9;  // the view motion's curve
+  Step(48);
+  auto tables = [&] {
+    HByteBuffer b;
+    HSavedMotions::Save(b, sys().motions, scene().view);
+    return Bytes(b);
+  };
+  const std::vector<uint8_t> before = tables();
+  EXPECT_EQ(MessageOf([&] { Restore(saved); }), kMsgDataTruncated);
+  EXPECT_EQ(tables(), before);
 }
 
 TEST_F(MotionSaves, RotationMotionsAreLeftAsTheyAre) {

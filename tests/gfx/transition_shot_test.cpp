@@ -133,6 +133,7 @@ function main() {
   DissolveWait(1);
   Debmess("covered", DissolveWait(false));
   Dissolve(1000, false, false, false, false, false, false);
+  Debmess("fading in", DissolveWait(false));
   DissolveWait(1);
   Debmess("faded in", DissolveWait(false));
   Dissolve(500, 2, false, 100, 50, 200, 100);
@@ -162,8 +163,8 @@ function main() {
           return inside && rect[t - 10] ? Over(kBlue, kWhite, rect[t - 10]) : kBlue;
         },
         "rectangle " + std::to_string(t));
-  EXPECT_EQ(info, (std::vector<std::string>{"idle\\nfalse", "fading out\\ntrue", "covered\\ntrue", "faded in\\nfalse",
-                                            "done\\nfalse"}));
+  EXPECT_EQ(info, (std::vector<std::string>{"idle\\nfalse", "fading out\\ntrue", "covered\\ntrue", "fading in\\ntrue",
+                                            "faded in\\nfalse", "done\\nfalse"}));
 }
 
 uint8_t Ramp(int x, int y) { return uint8_t((x + 2 * y) & 255); }
@@ -184,6 +185,7 @@ function main() {
   ThreadNext();
   ColorSet(3, 20, 90, 240, 255);
   Dissolve(1000, "mask/ramp", false, false, false, false, false);
+  Debmess("hard", DissolveWait(false));
   DissolveWait(true);
   ColorSet(3, 250, 250, 0, 255);
   Dissolve(1000, "mask/ramp", true, false, false, false, false);
@@ -231,7 +233,7 @@ function main() {
                  "full " + std::to_string(t));
   EXPECT_EQ(Rgb(shots.at(16).pixels[0]), c5);
   ExpectPixels(shots.at(17), [&](int, int) { return c5; }, "after the full mask");
-  EXPECT_EQ(info, (std::vector<std::string>{"soft\\ntrue", "done\\nfalse"}));
+  EXPECT_EQ(info, (std::vector<std::string>{"hard\\ntrue", "soft\\ntrue", "done\\nfalse"}));
 }
 
 uint32_t FramePixel(int f, int x, int y) {
