@@ -78,28 +78,41 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
   uint64_t columns[2];
   columns[0] = lastColumn >= 63 ? ~uint64_t(0) : (uint64_t(2) << lastColumn) - 1;
   columns[1] = lastColumn >= 127 ? ~uint64_t(0) : lastColumn < 64 ? 0 : (uint64_t(2) << (lastColumn - 64)) - 1;
+  // Only the rows the growth can reach: from edgeWidth above the first body row of the square
+  // to edgeWidth below its last.
+  int first = -1, last = -1;
+  for (int y = 0; y <= lastRow; ++y)
+    if ((body.rows[y][0] & columns[0]) | (body.rows[y][1] & columns[1])) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  if (first < 0) return;
+  const int lo = first - edgeWidth > 0 ? first - edgeWidth : 0;
+  const int hi = last + edgeWidth < lastRow ? last + edgeWidth : lastRow;
   Row a[GlyphMask::kSize], b[GlyphMask::kSize];
   Row* reached = a;
   Row* next = b;
-  for (int y = 0; y <= lastRow; ++y)
+  for (int y = lo; y <= hi; ++y)
     for (int w = 0; w < 2; ++w) reached[y][w] = body.rows[y][w] & columns[w];
   for (int level = 0; level < edgeWidth; ++level) {
-    for (int y = 0; y <= lastRow; ++y) {
+    for (int y = lo; y <= hi; ++y) {
       uint64_t left[2], right[2];
       ShiftLeft(reached[y], left);
       ShiftRight(reached[y], right);
-      const uint64_t* above = y > 0 ? reached[y - 1] : kNone;
-      const uint64_t* below = y < lastRow ? reached[y + 1] : kNone;
+      const uint64_t* above = y > lo ? reached[y - 1] : kNone;
+      const uint64_t* below = y < hi ? reached[y + 1] : kNone;
       for (int w = 0; w < 2; ++w) next[y][w] = (reached[y][w] | left[w] | right[w] | above[w] | below[w]) & columns[w];
     }
     Row* t = reached;
     reached = next;
     next = t;
   }
-  for (int y = 0; y <= lastRow; ++y)
+  for (int y = lo; y <= hi; ++y)
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y][w] & ~body.rows[y][w];
 }
 
+// Eight output pixels at a time: 16 sample bits of each of the four rows are spread so that
+// every 2 × 2 block's bits gather in one byte, which the block table turns into its entry.
 void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
   for (int i = 0; i < height; ++i) {
     const uint64_t* rows[4] = {body.rows[2 * i], body.rows[2 * i + 1], edge.rows[2 * i], edge.rows[2 * i + 1]};

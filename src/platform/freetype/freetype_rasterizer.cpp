@@ -32,6 +32,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
@@ -180,17 +181,41 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   }
 
   // One character with its origin on the baseline at (x, baseline); returns its advance.
-  static int32_t DrawOne(const GlyphFont& font, uint32_t cp, int32_t x, int32_t baseline, GlyphMask& mask) {
+  // The outline is rasterised by FreeType's monochrome rasteriser into a bitmap of our own
+  // (the pixels it covers are fixed by the outline and the whole-pixel translation, whatever
+  // the bitmap's bounds, so this is what rendering the glyph slot gives, without its
+  // allocation per glyph).
+  int32_t DrawOne(const GlyphFont& font, uint32_t cp, int32_t x, int32_t baseline, GlyphMask& mask) {
     FT_Face face = font.face;
     const FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return 0;
     FT_GlyphSlot slot = face->glyph;
     FT_Pos advance = slot->advance.x;
-    if (font.strength > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return int32_t((advance + 32) >> 6);
+    if (font.strength > 0) {
       FT_Outline_Embolden(&slot->outline, font.strength);
       advance += font.strength;
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) Blit(slot->bitmap, x + slot->bitmap_left, baseline - slot->bitmap_top, mask);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    // Whole pixels around the box, one more on each side for the rasteriser's drop-out pixels.
+    const FT_Pos left = (box.xMin >> 6) - 1, right = ((box.xMax + 63) >> 6) + 1;
+    const FT_Pos bottom = (box.yMin >> 6) - 1, top = ((box.yMax + 63) >> 6) + 1;
+    const FT_Pos width = right - left, rows = top - bottom;
+    if (width > 0 && rows > 0 && width <= kScratchSize && rows <= kScratchSize) {
+      FT_Bitmap bitmap;
+      FT_Bitmap_Init(&bitmap);
+      bitmap.width = unsigned(width);
+      bitmap.rows = unsigned(rows);
+      bitmap.pitch = int((width + 7) / 8);
+      bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
+      bitmap.num_grays = 2;
+      bitmap.buffer = scratch_;
+      std::memset(scratch_, 0, size_t(bitmap.pitch) * bitmap.rows);
+      FT_Outline_Translate(&slot->outline, -left * 64, -bottom * 64);
+      if (FT_Outline_Get_Bitmap(library_, &slot->outline, &bitmap) == 0)
+        Blit(bitmap, x + int32_t(left), baseline - int32_t(top), mask);
+    }
     return int32_t((advance + 32) >> 6);
   }
 
@@ -199,24 +224,31 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   static void Blit(const FT_Bitmap& b, int32_t left, int32_t top, GlyphMask& mask) {
     static const ReversedBytes reversed;
     const unsigned bytes = (b.width + 7) / 8;
+    const uint64_t lastMask = (b.width & 7) ? (1u << (b.width & 7)) - 1 : 0xFF;
     for (unsigned row = 0; row < b.rows; ++row) {
       const int32_t y = top + int32_t(row);
       if (y < 0 || y >= GlyphMask::kSize) continue;
       const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
-      for (unsigned k = 0; k < bytes; ++k) {
-        if (!bits[k]) continue;
-        uint64_t v = reversed.bits[bits[k]];
-        if (k == bytes - 1 && (b.width & 7)) v &= (1u << (b.width & 7)) - 1;
-        int32_t x = left + int32_t(8 * k);
+      // Up to eight bytes at once (every glyph of message text): one 64-bit run of pixels.
+      for (unsigned k0 = 0; k0 < bytes; k0 += 8) {
+        const unsigned n = bytes - k0 < 8 ? bytes - k0 : 8;
+        uint64_t v = 0;
+        for (unsigned k = 0; k < n; ++k) {
+          uint64_t r = reversed.bits[bits[k0 + k]];
+          if (k0 + k == bytes - 1) r &= lastMask;
+          v |= r << (8 * k);
+        }
+        if (!v) continue;
+        int32_t x = left + int32_t(8 * k0);
         if (x < 0) {
-          if (x <= -8) continue;
+          if (x <= -64) continue;
           v >>= -x;
           x = 0;
         }
         if (x >= GlyphMask::kSize) break;
         const int w = x >> 6, shift = x & 63;
         mask.rows[y][w] |= v << shift;
-        if (shift > 56 && w == 0) mask.rows[y][1] |= v >> (64 - shift);
+        if (shift > 0 && w == 0) mask.rows[y][1] |= v >> (64 - shift);
       }
     }
   }
@@ -234,6 +266,8 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     }
   };
 
+  static constexpr int kScratchSize = 512;  // pixels: far beyond any glyph of 128-pixel text
+  uint8_t scratch_[kScratchSize / 8 * kScratchSize];
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
   FT_Face faces_[kGlyphFaceCount] = {};
