@@ -70,8 +70,8 @@ struct HSoundDevice {
   HSoundChannel channels[kSoundChannelCount];
   HAudioStream streams[kAudioStreamCount];
   int32_t classVolume[kVolumeClassCount] = {100, 100, 100, 100, 100};
-  // Voice streams are decoded while playing as well as music (a choice the original made
-  // for one platform version); off here: voices are decoded whole.
+  // When set, voice streams are decoded while playing, like music; off: voices (short) are
+  // decoded whole, so they start at once.
   bool isWindows2000 = false;
 
   HPackManager& packs;

@@ -176,6 +176,50 @@ TEST_F(StreamTest, TheSampleVoiceOfTheCharacterDialogPlaysOnStreamFour) {
   EXPECT_NEAR(o.Db(Ms(50), Ms(250), 0), kSourceDb - 25, 0.3);  // volume 50: -25 dB
 }
 
+// Channel fades and loads, on the tick: a 1000 ms fade in 10 ms ticks is at level 50 after
+// 500 ms and over (stopped, level back at 100) at 1000 ms; a second fade keeps the elapsed time
+// and replaces the duration; a stop with 0 during a fade ends it at once; loading into a
+// playing channel stops it and leaves it loaded and silent.
+TEST_F(StreamTest, ChannelFadesAndReloads) {
+  WaveFormat f = Format(44100, 2, 16);
+  fs::create_directories(dir_ / "se");
+  WriteFile((dir_ / "se/t.wav").string(), Wave(f, Tone(f, 441, 44100)));
+  HSoundChannel& c = device_->channels[7];
+  c.LoadSound("se/t.wav");
+  ASSERT_EQ(c.loadState, 2);
+  EXPECT_EQ(c.buffer->Size(), 176400u);
+  c.PlaySound(true);
+  c.StopSound(1000);
+  EXPECT_EQ(c.playing, 0);
+  Advance(500);
+  EXPECT_EQ(c.fadeLevel, 50);
+  EXPECT_TRUE(c.buffer->IsPlaying());
+  Advance(490);
+  EXPECT_TRUE(c.buffer->IsPlaying());
+  Advance(10);
+  EXPECT_FALSE(c.buffer->IsPlaying());
+  EXPECT_EQ(c.fadeLevel, 100);
+  EXPECT_EQ(c.fading, 0);
+
+  c.PlaySound(true);
+  c.StopSound(1000);
+  Advance(300);
+  c.StopSound(600);  // 300 ms in, 600 ms long: at 450 ms the level is 25
+  EXPECT_EQ(c.fadeElapsed, 300u);
+  Advance(150);
+  EXPECT_EQ(c.fadeLevel, 25);
+  c.StopSound(0);
+  EXPECT_FALSE(c.buffer->IsPlaying());
+  EXPECT_EQ(c.fading, 0);
+  EXPECT_EQ(c.fadeLevel, 100);
+
+  c.PlaySound(false);
+  c.LoadSound("se/t.wav");
+  EXPECT_EQ(c.loadState, 2);
+  EXPECT_EQ(c.playing, 0);
+  EXPECT_FALSE(c.buffer->IsPlaying());
+}
+
 // The saved form: a looping sound and looping music come back playing; a one-shot sound
 // comes back loaded and silent; a voice marked silent comes back loaded, not played.
 TEST_F(StreamTest, SavedFormRestoresWhatWasPlaying) {
