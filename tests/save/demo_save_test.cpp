@@ -3,6 +3,7 @@
 // frames of the start; the save's entry is named after its scene.
 #include <sys/wait.h>
 
+#include "platform/png.h"
 #include "save_fixture.h"
 
 namespace savetest {
@@ -42,6 +43,27 @@ TEST_F(DemoSaves, MenuSaveLoadAndReturnToTitle) {
   ASSERT_GT(save.size(), 56u);
   EXPECT_EQ(std::string(save.begin(), save.begin() + 24), "Scene 1: the hero in fro");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&save[24])), "TPX demo");
+}
+
+// The read marks last from one run to the next: the first message, white on the first run,
+// is printed in the read colour (pale blue) once the system save holds its mark.
+TEST_F(DemoSaves, MessagesReadInAnEarlierRunShowInTheReadColour) {
+  auto count = [&](const std::string& run, uint32_t rgb) {
+    std::string error;
+    PngImage p;
+    EXPECT_TRUE(ReadPng(Shot(run, 60).c_str(), p, error)) << error;
+    int n = 0;
+    for (int y = 510; y < 590 && p.width == 800; ++y)
+      for (int x = 56; x < 680; ++x) n += (p.pixels[size_t(y) * 800 + x] & 0xFFFFFF) == rgb;
+    return n;
+  };
+  Play("first", "", "", {60});
+  fs::rename(dir.path() / "saves-first", dir.path() / "saves-second");
+  Play("second", "", "", {60});
+  EXPECT_GT(count("first", 0xFFFFFF), 200);
+  EXPECT_EQ(count("first", 0x96C8FF), 0);
+  EXPECT_GT(count("second", 0x96C8FF), 200);
+  EXPECT_EQ(count("second", 0xFFFFFF), 0);
 }
 
 }  // namespace
