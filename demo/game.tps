@@ -9,8 +9,10 @@
 // A click, Enter or Space goes on to the next of four scenes: the characters glide to new
 // places, change which of them stands in front and fade in or out; after the fourth scene the
 // first comes back. A right click hides the panel (to look at the picture) and shows it again.
-// The Up arrow brings on the motion show (lib/motion.tps), the Down arrow takes it away.
-// The game opens with a short movie (a click or Enter skips it) and shows no message boxes.
+// The File menu saves and loads the game (lib/save.tps); タイトルに戻る goes back to the first
+// scene. The Up arrow brings on the motion show (lib/motion.tps), the Down arrow takes it away;
+// the Right arrow says the voice line (lib/audio.tps). The game opens with a short movie (a
+// click or Enter skips it) and shows no message boxes.
 //
 // Build: the build compiles it into build/<type>/demo/game/demo.bch; play it with
 //   bash scripts/play.sh                                          (a window)
@@ -21,11 +23,12 @@ screen 800x600;
 system_variables 17;
 
 include "lib/math.tps";
+include "lib/save.tps";
 include "lib/settings.tps";
-include "lib/movie.tps";
 include "lib/text.tps";
-include "lib/motion.tps";
 include "lib/audio.tps";
+include "lib/motion.tps";
+include "lib/movie.tps";
 
 const SCREEN_W = 800;
 
@@ -153,6 +156,7 @@ function buildScene() {
 // glide from where they are now to the scene's places over GLIDE_MS.
 function enterScene(s) {
   scene = s;
+  nameSave(s);
   var rgb = panelRGB[s];
   ColorSet(C_PANEL, rgb / 65536, rgb / 256 % 256, rgb % 256, 170);
   for (var d = 0; d < SCENES; d += 1) {
@@ -241,6 +245,7 @@ function main() {
   enterScene(0);
   audioStart();
   ThreadStart(1, &star);
+  saveSetup();
   ThreadStart(2, &narrator);
 
   // Thread 0 directs: it takes the queued clicks and keys and moves the characters. After

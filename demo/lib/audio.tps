@@ -1,8 +1,8 @@
 // The demo's sound: a tune that loops from the start, a click on every scene change, and a
-// voice line (the Up key) during which the heroine's mouth moves.
+// voice line (the Right arrow) during which the heroine's mouth moves.
 //
 //   bgm/theme on stream 1 (music: decoded while it plays), se/click on channel 0,
-//   voice/hello on stream 0 (a voice: decoded whole), the mouth animated by thread 4.
+//   voice/hello on stream 0 (a voice: decoded whole), the mouth animated by thread 3.
 
 system VOICE_VOL = 9;
 system MUSIC_VOL = 10;
@@ -11,9 +11,9 @@ system SE_VOL = 11;
 const A_VOICE = 0;
 const A_MUSIC = 1;
 const S_CLICK = 0;
-const P_MOUTH = 50;   // a small tile over the heroine's face, in the tree only while she speaks
-const C_MOUTH = 14;
-const T_MOUTH = 4;    // the thread that moves it
+const P_MOUTH = 44;   // a small tile over the heroine's face, in the tree only while she speaks
+const C_MOUTH = 15;
+const IN_VOICE = 12;  // the right arrow
 
 function audioStart() {
   // The player's levels (their defaults are the settings'), used until they hold a value.
@@ -32,17 +32,17 @@ function audioClick() {
   SoundPlay(S_CLICK, false);
 }
 
-// A key of the demo's own: Up says the line.
+// A key of the demo's own: the Right arrow says the line.
 function audioReact(code) {
-  if (code == IN_UP) {
+  if (code == IN_VOICE) {
     if (AudioLoad(A_VOICE, "voice/hello")) {
       AudioPlay(A_VOICE, false);
-      ThreadStart(T_MOUTH, &mouth);
+      ThreadStart(3, &mouth);
     }
   }
 }
 
-// Thread T_MOUTH: while the voice plays, the mouth opens and closes every 100 ms over her face.
+// Thread 3: while the voice plays, the mouth opens and closes every 100 ms over her face.
 function mouth() {
   PrimGroupIn(P_MOUTH, P_CAST);
   var open = true;

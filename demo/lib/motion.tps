@@ -16,7 +16,7 @@ const P_MASCOT = 61;
 const P_SPARK = 62;          // shows its frame prims in turn
 const P_SPARK_FRAMES = 63;   // 63, 64, 65: visible sprites kept out of the drawn tree
 const PARTS_EYES = 0;
-const T_BLINK = 3;           // the blinking thread
+const T_BLINK = 4;           // the blinking thread
 
 const MASCOT_FROM_X = 820;
 const MASCOT_X = 560;

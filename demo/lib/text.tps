@@ -13,15 +13,15 @@
 // prints the messages of the scenes as `scene` changes.
 
 const STYLER = 0;
-const P_MESSAGE = 40;       // the text prim, in the panel's group: hidden with the panel
-const MESSAGE_X = 24;
+const P_TEXT = 43;          // the text prim, in the panel's group: hidden with the panel
+const MESSAGE_X = 56;       // inside the message window, right of the characters' chips
 const MESSAGE_Y = 510;
-const MESSAGE_W = 660;
+const MESSAGE_W = 624;
 const MESSAGE_H = 84;
-const C_TEXT = 6;
-const C_TEXT_EDGE = 7;
-const C_HISTORY = 8;
-const C_HISTORY_EDGE = 9;
+const C_TEXT = 10;
+const C_TEXT_EDGE = 11;
+const C_HISTORY = 12;
+const C_HISTORY_EDGE = 13;
 const MESSAGE_SPEED = 30;   // milliseconds a character
 const WINDOW_TOP = 500;     // the wheel browses the history while the pointer is below this
 
@@ -49,8 +49,8 @@ function messagesSetUp() {
   TextHyphenation(STYLER, MESSAGE_W - 22, "、。");
   TextHistory(STYLER, true, C_HISTORY, C_HISTORY_EDGE);
 
-  PrimSetText(P_MESSAGE, STYLER, MESSAGE_X, MESSAGE_Y);
-  PrimGroupIn(P_MESSAGE, P_UI);
+  PrimSetText(P_TEXT, STYLER, MESSAGE_X, MESSAGE_Y);
+  PrimGroupIn(P_TEXT, P_UI);
 }
 
 // Thread 2: prints the message of the scene whenever it changes (the print waits until the
@@ -63,7 +63,7 @@ function narrator() {
       shown = scene;
       back = 0;
       TextClear(STYLER);
-      TextPrint(STYLER, messages[shown]);
+      printMarked(STYLER, messages[shown], C_TEXT, C_TEXT_EDGE);
     } else {
       var wheel = InputGetWheel();
       if (wheel != 0 && InputGetCursY() >= WINDOW_TOP) {

@@ -52,6 +52,7 @@ void HApplication::ChooseFolder() {
 bool HApplication::Init() {
   LoadInputReplay();  // before the game folder becomes the current directory: the path is the user's
   ChooseFolder();
+  saveSlots.ChooseSaveFolder(folder.Text(), options.saveDir);
   // The single-instance claim (windowed runs; headless runs skip it). A kill request from a
   // second process closes the window without asking, as the private close message does.
   if (singleInstance && !singleInstance->Claim(options.gameDir.c_str(), [this] { mainWindow.CloseWindowNow(); })) return false;

@@ -23,6 +23,7 @@
 #include "gfx/graph.h"
 #include "res/hstring.h"
 #include "res/pack.h"
+#include "save/save_slots.h"
 #include "script/system.h"
 #include "text/glyph_surface.h"
 #include "text/text_styler.h"
@@ -87,6 +88,9 @@ struct HApplication {
   // --- the speaking characters; the subsystems the settings dialogs preview through ---
   HCharacterTable characters;
   HSettingsHooks settingsHooks;
+
+  // The save folder, the slot texts and the save/load dialog's state (src/save).
+  HSaveSlots saveSlots;
 
   // --- the command line (deterministic runs) ---
   HOptions options;

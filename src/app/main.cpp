@@ -93,6 +93,12 @@ void InstallStopSignals() {
 
 }  // namespace
 
+// Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
+// the process, which an exit on a bad command-line answer (status 2) leaves behind; they are
+// not the engine's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   HOptions options;
   std::string error;

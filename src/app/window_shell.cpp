@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/config_dialogs.h"
 #include "platform/dialogs.h"
+#include "save/save_dialog.h"
 
 namespace {
 
@@ -76,8 +77,6 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
-// Commands whose dialogs and requests belong to the save/load code (40003, 40005, 40006) are
-// in the menu with their states but do nothing yet; src/app/README.md lists them.
 void HMainWindow::Command(int32_t id) {
   switch (id) {
     case kCmdSwitchScreen:
@@ -87,6 +86,9 @@ void HMainWindow::Command(int32_t id) {
     case kCmdFullScreen: SetFullScreen(true); break;
     case kCmdWindowed: SetFullScreen(false); break;
     case kCmdAutopilot: ToggleAutopilot(); break;
+    case kCmdReturnToTitle:
+    case kCmdLoad:
+    case kCmdSave: SaveMenuCommand(*theApp, id); break;
     case kCmdDisplaySettings:
     case kCmdSoundSettings:
     case kCmdOtherSettings:

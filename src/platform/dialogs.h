@@ -56,6 +56,33 @@ struct SettingsDialogLogic {
   virtual void Cancel() = 0;
 };
 
+// ---- The save/load dialog (111, with eight pages of dialog 118) ----
+// The engine core holds the dialog's logic: the texts of every entry, which page and entry
+// it opens on, when OK is enabled and what OK and Cancel do. A backend shows the eight tabs
+// "PAGE1".."PAGE8" of 25 entries with three columns each and reports the player's acts.
+struct SaveDialogLogic {
+  static constexpr int kPages = 8;
+  static constexpr int kEntries = 25;
+  static constexpr int kColumns = 3;
+  virtual ~SaveDialogLogic() = default;
+  // The dialog opens: the caption and the entries' texts are read from here from now on.
+  virtual void Open() = 0;
+  virtual const char* Caption() const = 0;  // cp932
+  virtual const char* EntryText(int page, int entry, int column) const = 0;  // cp932
+  // The page shown at opening, and per page the entry selected at opening.
+  virtual int CurrentPage() const = 0;
+  virtual int Selection(int page) const = 0;
+  // The player chose another tab.
+  virtual void SelectPage(int page) = 0;
+  // Whether OK is enabled while `entry` (-1: none) of the current page is selected.
+  virtual bool OkEnabled(int entry) const = 0;
+  // OK with `entry` (-1: none) of the current page selected; true when the dialog closes
+  // (result 1), false when it stays open.
+  virtual bool Ok(int entry) = 0;
+  // Cancel, Escape or the close box; the dialog then closes with result 0.
+  virtual void Cancel() = 0;
+};
+
 struct Dialogs {
   virtual ~Dialogs() = default;
   // An information box (OK); owned by the main window when `owned` and a window exists.
@@ -73,4 +100,8 @@ struct Dialogs {
     logic.Cancel();
     return 0;
   }
+
+  // The save/load dialog, modal over the main window; returns when it has closed (through the
+  // logic's Ok or Cancel). A backend without dialogs cancels it.
+  virtual void RunSaveDialog(SaveDialogLogic& logic) { logic.Cancel(); }
 };

@@ -3,7 +3,7 @@
 // sixteen timers, the system export list, the scene (gfx/scene.h) and the save-system state
 // that the tick consults. Declares the 130 system-function handlers from
 // system_functions.def (each `void Name(HValue* args)`, defined by the subsystem that owns
-// its family; the ones not built yet do nothing, see pending_functions.cpp) and the tick
+// its family) and the tick
 // hooks other subsystems define (SampleInput, AdvanceSound, AdvanceMotions, RenderFrame).
 //
 // Start-up: Init registers the functions, finds, reads and links the image in the game
@@ -25,6 +25,7 @@
 #include "script/value.h"
 
 struct HSystem;
+struct HGameStaging;
 using HSystemHandler = void (HSystem::*)(HValue* args);
 
 // One registered system function. Begins with its name, as the sorted pointer array needs.
@@ -160,6 +161,17 @@ struct HSystem {
   void ReadSystemSave();
   // Shut-down hook: the system save file, written when the main loop ends normally.
   void WriteSystemSave();
+
+  // --- the game save image (src/save) ---
+  // Builds the image of the current state in saveBuffer.
+  void SerializeGame();
+  // Replaces the current state by the image in saveBuffer once all of it has been checked;
+  // false (a message box says why, nothing has changed) when it is refused.
+  bool RestoreGame();
+  void CheckGameImage(HByteBuffer& in, HGameStaging& staging);
+  void ApplyGameImage(HGameStaging& staging);
+  // The restore fade out (true) or in, run to its end.
+  void RunRestoreFade(bool out);
 
   // --- values (on behalf of thread currentThread) ---
   void Copy(const HValue& v) { CopyFor(threads[currentThread], v); }

@@ -1,5 +1,5 @@
 // The demo's sound, headless with --audio-out: the tune from the first tick and across its
-// loop, the click of a scene change, the voice line on the Up key with the mouth moving.
+// loop, the click of a scene change, the voice line on the Right arrow with the mouth moving.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@ TEST(DemoAudio, TuneLoopsClickAndVoiceWithMouth) {
   fs::path dir = fs::temp_directory_path() / ("tpx_demo_audio_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // The click at tick 2 skips the opening movie (so no movie time passes before the tune).
-  std::ofstream((dir / "input.txt").string()) << "2 click 10 10\n100 click 400 300\n200 keydown up\n201 keyup up\n";
+  std::ofstream((dir / "input.txt").string()) << "2 click 10 10\n100 click 400 300\n200 keydown right\n201 keyup right\n";
   std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" TPX_BINARY_DIR "/src/app/tpx' --headless --step 16 "
                     "--ticks 700 --input input.txt --audio-out out.wav --shot 215:talk.png --shot 400:quiet.png '" +
                     TPX_BINARY_DIR "/demo/game' > out.txt 2> err.txt";

@@ -9,7 +9,7 @@ build=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
-printf '40 click 400 300\n80 keydown up\n81 keyup up\n' > "$work/input.txt"
+printf '40 click 400 300\n80 keydown right\n81 keyup right\n' > "$work/input.txt"
 run() {
   timeout 120 "$build/src/app/tpx" --step 16 --ticks 300 --input "$work/input.txt" "$build/demo/game" \
     >"$work/out.txt" 2>"$work/err.txt"

@@ -114,6 +114,10 @@ class DemoGame : public testing::Test {
       std::ofstream(dir_ / "input.txt") << input;
       cmd += " --input '" + (dir_ / "input.txt").string() + "'";
     }
+    // Saves of its own for every run: a system save left by another run would mark the
+    // messages as read.
+    static int runs = 0;
+    cmd += " --save-dir '" + (dir_ / ("saves" + std::to_string(runs++))).string() + "'";
     for (int t : shots) cmd += " --shot " + std::to_string(t) + ":'" + Shot(t) + "'";
     cmd += " '" + kGame + "' >'" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
@@ -241,7 +245,8 @@ TEST_F(DemoGame, StarKeepsTurningWhenItsTimerStartsOver) {
   // The star's timer runs 100 s and is then set again. At 160 ms a tick it has turned 36
   // degrees at tick 7 and 36 + 13 × 360 degrees at tick 657, 104.8 s in, past the restart.
   const std::string cmd = "timeout 120 '" + kEngine + "' --headless --step 160 --ticks 657 --shot 7:'" + Shot(7) +
-                          "' --shot 657:'" + Shot(657) + "' '" + kGame + "' >/dev/null";
+                          "' --shot 657:'" + Shot(657) + "' --save-dir '" + (dir_ / "saves").string() + "' '" + kGame +
+                          "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   PngImage early, late;
   std::string error;
@@ -371,10 +376,20 @@ TEST_F(DemoGame, GlideMovesTheCharactersBetweenScenes) {
 }
 
 TEST_F(DemoGame, FourAdvancesGiveBackTheSameFrame) {
-  // The star depends only on time, so after a full round the whole frame is the same.
+  // The star depends only on time, so after a full round the whole frame is the same — but
+  // for the first scene's message, read once already and so shown in the read colour.
   const PngImage plain = Play("", {200})[200];
   const PngImage round = Play("30 click 400 300\n60 click 400 300\n90 click 400 300\n120 click 400 300\n", {200})[200];
-  EXPECT_EQ(round.pixels, plain.pixels);
+  ASSERT_EQ(round.pixels.size(), plain.pixels.size());
+  int outside = 0, inside = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool text = x >= 48 && x < 688 && y >= 510 && y < 590;
+      const size_t i = size_t(y) * 800 + x;
+      (text ? inside : outside) += round.pixels[i] != plain.pixels[i];
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
 }
 
 }  // namespace

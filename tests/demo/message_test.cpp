@@ -50,6 +50,10 @@ class DemoMessages : public testing::Test {
     std::string cmd = "timeout 120 '" + kEngine + "' --headless --step 16 --ticks " +
                       std::to_string(*std::max_element(shots.begin(), shots.end())) + " --input '" +
                       (dir_ / "input.txt").string() + "'";
+    // Saves of its own for every run: a system save left by another run would mark the
+    // messages as read.
+    static int runs = 0;
+    cmd += " --save-dir '" + (dir_ / ("saves" + std::to_string(runs++))).string() + "'";
     for (int t : shots) cmd += " --shot " + std::to_string(t) + ":'" + Shot(t) + "'";
     cmd += " '" + kGame + "' >'" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());

@@ -34,12 +34,13 @@ TEST(DemoSettings, ChipsAndMessageWindowFollowTheDialogs) {
   std::string error;
   ASSERT_TRUE(ReadPng((shot + "4.png").c_str(), before, error)) << error;
   ASSERT_TRUE(ReadPng((shot + "12.png").c_str(), after, error)) << error;
-  EXPECT_EQ(At(before, 710, 522), 0xFFD278u) << "the hero's registered colour";
-  EXPECT_EQ(At(before, 710, 546), 0xFA96BEu) << "the heroine's";
-  EXPECT_NE(At(before, 690, 550), 0xFF0000u);
-  EXPECT_EQ(At(after, 710, 522), 0x00FF00u) << "the colour chosen for the hero";
-  EXPECT_EQ(At(after, 710, 546), 0xFA96BEu);
-  EXPECT_EQ(At(after, 690, 550), 0xFF0000u) << "an opaque red message window";
+  EXPECT_EQ(At(before, 30, 522), 0xFFD278u) << "the hero's registered colour";
+  EXPECT_EQ(At(before, 30, 546), 0xFA96BEu) << "the heroine's";
+  // The window is probed left of the message text, which lies over the rest of it.
+  EXPECT_NE(At(before, 52, 550), 0xFF0000u);
+  EXPECT_EQ(At(after, 30, 522), 0x00FF00u) << "the colour chosen for the hero";
+  EXPECT_EQ(At(after, 30, 546), 0xFA96BEu);
+  EXPECT_EQ(At(after, 52, 550), 0xFF0000u) << "an opaque red message window";
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -28,6 +28,10 @@ struct HeadlessDialogs : Dialogs {
   void ShowInformation(const char* text, const char* caption, bool owned = true) override;
   MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
   void ShowError(const char* text, const char* caption) override;
+  // The save/load dialog (headless_save_dialog.cpp): "slot:N" chooses slot N and presses OK,
+  // "set:1050=P" shows page P, "set:1049=E" selects entry E, "ok" and "cancel" press those
+  // buttons; with no answer left (or one meant for a message box) it is cancelled.
+  void RunSaveDialog(SaveDialogLogic& logic) override;
   int RunSettingsDialog(SettingsDialogLogic& logic) override;
 
   // Checks one "set:ID=VALUE" answer against the open dialog; false with a one-line `error`.

@@ -18,6 +18,8 @@ class QtDialogs : public Dialogs {
   void ShowInformation(const char* text, const char* caption, bool owned = true) override;
   MessageBoxAnswer AskQuestion(const char* text, const char* caption, bool owned = true) override;
   void ShowError(const char* text, const char* caption) override;
+  // Dialog 111 (qt_save_dialog.cpp).
+  void RunSaveDialog(SaveDialogLogic& logic) override;
   int RunSettingsDialog(SettingsDialogLogic& logic) override;
 
  private:

@@ -1,0 +1,135 @@
+// The system save file "save000.bin": what belongs to the player rather than to one play —
+// whether the configuration defaults were applied, the system variables, the full-screen
+// choice, the read marks of the message texts, the 2048 flags and the character records.
+// One hzc1 block (level 9) whose unpacked data is, little-endian:
+//   int32 configurationSet | M system variables, 8 bytes each | uint8 startFullScreen |
+//   524288 bytes of read marks | 256 bytes of flags | 32 character records of 4 bytes
+// 524677 + 8 × M bytes in all.
+//
+// A file that does not unpack to exactly that length, or whose fields this machine could
+// never have written, is not read: one line on standard error says so, the game starts as on
+// a first run, and the file is kept beside it as "save000.bin.bad" so nothing is lost.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/application.h"
+#include "platform/dialogs.h"
+#include "platform/file.h"
+#include "res/exception.h"
+#include "res/heap.h"
+#include "res/messages.h"
+#include "save/system_save.h"
+
+namespace {
+
+constexpr int32_t kSystemSaveFixedSize = 4 + 1 + kReadTextBytes + kFlagCount / 8 + HCharacterTable::kSavedSize;
+static_assert(kSystemSaveFixedSize == 524677);
+
+// The fields read and checked before any of them is applied.
+struct HSystemSaveStaging {
+  bool configurationSet = false;
+  std::unique_ptr<HValue[]> systemVariables;
+  bool startFullScreen = false;
+  uint8_t readText[kReadTextBytes];
+  uint8_t flags[kFlagCount / 8];
+  HCharacterTable characters;  // only the settings records are read into it
+};
+
+void Report(const char* what, const std::string& path) {
+  std::fprintf(stderr, "tpx: %s: %s\n", path.c_str(), what);
+}
+
+}  // namespace
+
+int32_t SystemSaveSize(int32_t systemVariableCount) { return kSystemSaveFixedSize + 8 * systemVariableCount; }
+
+void HSystem::ReadSystemSave() {
+  HApplication& app = *theApp;
+  if (app.saveSlots.folder.empty()) return;  // a machine without a game folder (tests, tools)
+  const std::string path = app.saveSlots.SystemSavePath();
+  if (!HHeapBlock::FileExists(path.c_str())) return;  // the first run
+  HHeapBlock raw;
+  auto st = std::make_unique<HSystemSaveStaging>();
+  char reason[160] = {};
+  try {
+    raw.ReadFile(path.c_str());
+    HByteBuffer in;
+    HHeapBlock copy;
+    copy.CopyFrom(raw);
+    in.Unpack(copy);
+    in.position = 0;
+    if (in.size != SystemSaveSize(systemVariableCount)) {
+      std::snprintf(reason, sizeof reason, "unpacks to %d bytes, not the %d this game's system save holds", in.size,
+                    SystemSaveSize(systemVariableCount));
+    } else {
+      st->configurationSet = in.ReadValue<int32_t>() != 0;
+      st->systemVariables = std::make_unique<HValue[]>(size_t(systemVariableCount > 0 ? systemVariableCount : 1));
+      for (int32_t k = 0; k < systemVariableCount && !reason[0]; ++k) {
+        st->systemVariables[k] = HValue::FromBytes(in.Take(8));
+        if (!IsValidSavedValue(st->systemVariables[k], image.size))
+          std::snprintf(reason, sizeof reason, "system variable %d holds no value of this game", k);
+      }
+      st->startFullScreen = in.ReadValue<uint8_t>() != 0;
+      in.Read(st->readText, sizeof st->readText);
+      in.Read(st->flags, sizeof st->flags);
+      st->characters.Restore(in);
+    }
+  } catch (HException* e) {
+    std::string message = Cp932ToUtf8Lossy(e->message, "?");
+    std::snprintf(reason, sizeof reason, "cannot be read (%s)", message.c_str());
+    delete e;
+  } catch (const std::bad_alloc&) {
+    std::snprintf(reason, sizeof reason, "cannot be read (out of memory)");
+  }
+  if (reason[0]) {
+    const std::string kept = path + ".bad";
+    const bool saved = raw.size > 0 && WriteFileAtomically(kept.c_str(), raw.data, size_t(raw.size));
+    std::string line = std::string("the system save file ") + reason + "; starting as on a first run" +
+                       (saved ? ", the file is kept as " + kept : std::string());
+    Report(line.c_str(), path);
+    return;
+  }
+  configurationSet = st->configurationSet;
+  for (int32_t k = 0; k < systemVariableCount; ++k) variables[gameVariableCount + k] = st->systemVariables[k];
+  app.startFullScreen = st->startFullScreen;
+  std::memcpy(readText, st->readText, sizeof readText);
+  std::memcpy(flags, st->flags, sizeof flags);
+  app.characters.ApplySettings(st->characters);
+}
+
+// Written at every normal end and after a save from the dialog. A write that fails leaves the
+// old file as it was; it is reported (standard error and an error box) and the game, or the
+// shut-down, goes on.
+void HSystem::WriteSystemSave() {
+  HApplication& app = *theApp;
+  if (app.saveSlots.folder.empty() || !variables) return;
+  const std::string path = app.saveSlots.SystemSavePath();
+  bool ok = false;
+  try {
+    HByteBuffer& out = saveBuffer;
+    out.position = 0;
+    // One allocation for the whole half megabyte, not one per growth step.
+    if (out.size < SystemSaveSize(systemVariableCount)) out.Resize(SystemSaveSize(systemVariableCount));
+    out.WriteValue<int32_t>(configurationSet ? 1 : 0);
+    SaveSystemVariables(out);
+    out.WriteValue<uint8_t>(app.startFullScreen ? 1 : 0);
+    out.Write(readText, sizeof readText);
+    SaveFlags(out);
+    app.characters.Save(out);
+    out.Resize(out.position);
+    HHeapBlock packed;
+    out.PackTo(packed, nullptr, 0);
+    ok = app.saveSlots.MakeFolder() && HSaveSlots::WriteSaveFile(path, packed.data, size_t(packed.size));
+  } catch (HException* e) {
+    delete e;
+  } catch (const std::bad_alloc&) {
+  }
+  if (ok) return;
+  Report("the system save file could not be written; the old one is kept", path);
+  char text[128];
+  std::snprintf(text, sizeof text, kMsgFileCreateFailed, path.c_str());
+  if (app.dialogs) app.dialogs->ShowError(text, app.gameTitle.Text());
+}

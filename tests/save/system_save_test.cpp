@@ -1,0 +1,145 @@
+// The system save file: its unpacked layout and length, a write and a read on a fresh
+// machine, and the refusal of a file of the wrong length or one that does not unpack (kept
+// as save000.bin.bad, the game starting as on a first run).
+#include <cstring>
+#include <string>
+
+#include "res/heap.h"
+#include "save/system_save.h"
+#include "save_fixture.h"
+
+namespace savetest {
+namespace {
+
+const char kGame[] = R"(
+title "system save";
+system_variables 20;
+function main() { while (true) ThreadNext(); }
+)";
+
+constexpr int kM = 20;
+
+struct SystemSave : ::testing::Test {
+  TempDir dir;
+  Bytes image;
+  void SetUp() override { image = Compile(dir.path(), kGame); }
+  fs::path File() const { return dir.path() / "save000.bin"; }
+  Bytes Unpacked() const {
+    HHeapBlock block;
+    block.ReadPacked(File().string().c_str());
+    return Bytes(block.data, block.data + block.size);
+  }
+};
+
+TEST_F(SystemSave, LayoutAndLength) {
+  {
+    Machine m(dir.path(), image);
+    HSystem& s = m.sys();
+    s.configurationSet = true;
+    s.SetSystemVariable(3, 77);
+    s.variables[s.gameVariableCount + kM - 1] = HValue::True();
+    m.app->startFullScreen = true;
+    s.readText[0] = 0x81;
+    s.readText[kReadTextBytes - 1] = 0x18;
+    s.SetFlag(0, true);
+    s.SetFlag(2047, true);
+    m.app->characters.characterSettings[1] = CharacterRecord{80, 10, 20, 30};  // volume, R, G, B
+    s.WriteSystemSave();
+  }
+  const Bytes u = Unpacked();
+  ASSERT_EQ(u.size(), size_t(524677 + 8 * kM));
+  EXPECT_EQ(int32_t(SystemSaveSize(kM)), 524677 + 8 * kM);
+  EXPECT_EQ(u[0], 1);
+  EXPECT_EQ(u[4 + 8 * 3], uint8_t(HValueType::Int));
+  int32_t v;
+  std::memcpy(&v, &u[4 + 8 * 3 + 4], 4);
+  EXPECT_EQ(v, 77);
+  EXPECT_EQ(u[4 + 8 * (kM - 1)], uint8_t(HValueType::True));
+  const size_t fullScreen = 4 + 8 * kM, marks = fullScreen + 1, flags = marks + kReadTextBytes;
+  EXPECT_EQ(u[fullScreen], 1);
+  EXPECT_EQ(u[marks], 0x81);
+  EXPECT_EQ(u[marks + kReadTextBytes - 1], 0x18);
+  EXPECT_EQ(u[flags], 0x01);
+  EXPECT_EQ(u[flags + 255], 0x80);
+  EXPECT_EQ(flags + 256 + 128, u.size());
+  // Character records: B, G, R, volume, the reverse of their order in memory.
+  const size_t character1 = flags + 256 + 4;
+  EXPECT_EQ(Bytes(u.begin() + long(character1), u.begin() + long(character1) + 4), (Bytes{30, 20, 10, 80}));
+
+  // A fresh machine reads it all back.
+  Machine again(dir.path(), image);
+  HSystem& s = again.sys();
+  EXPECT_TRUE(s.configurationSet);
+  EXPECT_EQ(s.GetSystemVariable(3), 77);
+  EXPECT_TRUE(again.app->startFullScreen);
+  EXPECT_EQ(s.readText[0], 0x81);
+  EXPECT_TRUE(s.GetFlag(0) && s.GetFlag(2047) && !s.GetFlag(1));
+  const CharacterRecord& c = again.app->characters.characterSettings[1];
+  EXPECT_EQ(c.volume, 80);
+  EXPECT_EQ(c.red, 10);
+  EXPECT_EQ(c.green, 20);
+  EXPECT_EQ(c.blue, 30);
+}
+
+TEST_F(SystemSave, FirstRunHasNone) {
+  Machine m(dir.path(), image);
+  EXPECT_FALSE(m.sys().configurationSet);
+  EXPECT_FALSE(m.app->startFullScreen);
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_TRUE(m.box->errors.empty());
+}
+
+// A file of another length (another script's M), one that does not unpack, or one with a
+// value no machine writes: standard error says so, the game starts as on a first run, and
+// the file's bytes are kept beside it.
+TEST_F(SystemSave, DamagedFileIsKeptAsBadAndIgnored) {
+  {
+    Machine m(dir.path(), image);
+    m.sys().configurationSet = true;
+    m.sys().WriteSystemSave();
+  }
+  const Bytes good = ReadBytes(File());
+  HHeapBlock plain;
+  plain.Resize(100);
+  std::memset(plain.data, 1, 100);
+  HHeapBlock shortPacked;
+  plain.PackTo(shortPacked, nullptr, 0);
+  Bytes wrongLength(shortPacked.data, shortPacked.data + shortPacked.size);
+  Bytes broken = good;
+  broken.resize(broken.size() / 2);
+  // A system variable of an unknown type.
+  Bytes badValue;
+  {
+    HHeapBlock raw;
+    raw.ReadPacked(File().string().c_str());
+    raw.data[4] = 0x7F;
+    HHeapBlock packed;
+    raw.PackTo(packed, nullptr, 0);
+    badValue.assign(packed.data, packed.data + packed.size);
+  }
+  for (const Bytes& damaged : {wrongLength, broken, badValue, Bytes{'x', 'y'}}) {
+    WriteBytes(File(), damaged);
+    fs::remove(dir.path() / "save000.bin.bad");
+    testing::internal::CaptureStderr();
+    Machine m(dir.path(), image);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("save000.bin"), std::string::npos) << err;
+    EXPECT_NE(err.find("first run"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(m.sys().configurationSet);
+    EXPECT_EQ(ReadBytes(dir.path() / "save000.bin.bad"), damaged);
+  }
+}
+
+TEST_F(SystemSave, FailingWriteIsReported) {
+  Machine m(dir.path(), image, (dir.path() / "game.bch" / "saves").string());  // a file in the way
+  testing::internal::CaptureStderr();
+  m.sys().WriteSystemSave();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
+  ASSERT_EQ(m.box->errors.size(), 1u);
+  EXPECT_NE(m.box->errors[0].find("の作成に失敗しました"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace savetest
