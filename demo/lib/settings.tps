@@ -10,16 +10,16 @@
 //     (and later its lines) uses, and gives the voice stream the volume of the character who
 //     speaks, so a change made in the character dialog shows at the next frame.
 
-const C_HERO_DEFAULT = 10;    // the colours the characters are registered with
-const C_HEROINE_DEFAULT = 11;
-const C_HERO_LINE = 12;       // the colours their lines are drawn in: the player's choice
-const C_HEROINE_LINE = 13;
+const C_HERO_DEFAULT = 6;     // the colours the characters are registered with
+const C_HEROINE_DEFAULT = 7;
+const C_HERO_LINE = 8;        // the colours their lines are drawn in: the player's choice
+const C_HEROINE_LINE = 9;
 
 const CHR_HERO = 0;
 const CHR_HEROINE = 1;
 
-const P_MESSAGE_WINDOW = 43;  // the message window in the panel, under the message text
-const P_CHIPS = 41;           // a chip per character, prims 41 and 42, right of the window
+const P_MESSAGE = 40;         // the message window in the panel
+const P_CHIPS = 41;           // a chip per character, prims 41 and 42
 
 const VOICE_STREAM = 0;
 
@@ -35,11 +35,11 @@ function settingsStart() {
 }
 
 function settingsBuild(group) {
-  PrimSetTile(P_MESSAGE_WINDOW, -1, 16, 506, 680, 90);
-  PrimGroupIn(P_MESSAGE_WINDOW, group);
-  PrimSetTile(P_CHIPS + CHR_HERO, C_HERO_LINE, 704, 516, 12, 12);
+  PrimSetTile(P_MESSAGE, -1, 48, 510, 640, 80);
+  PrimGroupIn(P_MESSAGE, group);
+  PrimSetTile(P_CHIPS + CHR_HERO, C_HERO_LINE, 24, 516, 12, 12);
   PrimGroupIn(P_CHIPS + CHR_HERO, group);
-  PrimSetTile(P_CHIPS + CHR_HEROINE, C_HEROINE_LINE, 704, 540, 12, 12);
+  PrimSetTile(P_CHIPS + CHR_HEROINE, C_HEROINE_LINE, 24, 540, 12, 12);
   PrimGroupIn(P_CHIPS + CHR_HEROINE, group);
 }
 
