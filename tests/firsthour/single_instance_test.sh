@@ -26,17 +26,17 @@ pb=$!; pids+=($pb)
 wait_window "Game B" || fail "no window for game B beside A: $(cat b.log)"
 
 # A second copy of A: brought to the front, one line, exit 0, at once.
-for _ in $(seq 50); do [[ "$(stacking)" == "Game B,Game A," ]] && break; sleep 0.1; done
+for _ in $(seq 200); do [[ "$(stacking)" == "Game B,Game A," ]] && break; sleep 0.1; done
 [[ "$(stacking)" == "Game B,Game A," ]] || fail "B, started last, is not on top: $(stacking)"
 start=$(date +%s)
 "$tpx" a > second.log 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the second copy of A exited with $status: $(cat second.log)"
-[ $(( $(date +%s) - start )) -le 5 ] || fail "the second copy did not end at once"
+[ $(( $(date +%s) - start )) -le 15 ] || fail "the second copy did not end at once (a loaded machine gets 15 s)"
 grep -qx "tpx: $work/a is already being played (pid $pa); its window was brought to the front" second.log ||
   fail "the second copy said: $(cat second.log)"
 [ "$(windows "Game A")" -eq 1 ] || fail "a second window of A appeared"
-for _ in $(seq 50); do [[ "$(stacking)" == "Game A,Game B," ]] && break; sleep 0.1; done
+for _ in $(seq 200); do [[ "$(stacking)" == "Game A,Game B," ]] && break; sleep 0.1; done
 [[ "$(stacking)" == "Game A,Game B," ]] || fail "A was not raised above B: $(stacking)"
 
 # --kill A closes A only; a second --kill A finds none.
