@@ -41,7 +41,7 @@ std::string WithoutTrailingSlash(std::string path) {
 std::string FallbackSaveFolder(const std::string& gameFolder) {
   std::string base;
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  // The base directory specification ignores a relative XDG_DATA_HOME.
+  // A relative XDG_DATA_HOME is ignored, as the desktop convention for data folders has it.
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else {
