@@ -1,7 +1,10 @@
 // The per-frame pixel work of the screen transitions and the parts cross-fade on 800 × 600
-// surfaces, each beside memcpy of the same bytes in the same run: the hard and the soft mask
+// surfaces, each paired with memcpy of the same 1.92 MB in the same run (see pair.h: the same
+// clock, interleaved repetitions, the ratio's median and spread): the hard and the soft mask
 // dissolve (the soft one in the middle of its band, where every pixel blends) and a parts
 // cross-fade of a full-screen region; each at every vector width (1 scalar, 4 SSE2, 8 AVX2).
+// The goal, within 2× of memcpy, is set on the width the processor gets at run time; the
+// other widths are for information.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "gfx/mix_rows.h"
 #include "gfx/parts.h"
 #include "gfx/transition.h"
+#include "pair.h"
 
 namespace {
 
@@ -50,56 +54,63 @@ Surfaces& S() {
   return *s;
 }
 
-void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4); }
-
-void BM_Memcpy(benchmark::State& state) {
-  for (auto _ : state) {
-    std::memcpy(S().back.pixels, S().source.pixels, size_t(kW) * kH * 4);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state);
+void Memcpy() {
+  std::memcpy(S().back.pixels, S().source.pixels, size_t(kW) * kH * 4);
+  benchmark::ClobberMemory();
 }
-BENCHMARK(BM_Memcpy);
+
+// The goal applies to the width chosen at run time; a forced narrower width is information.
+double GoalFor(int width, int chosen) { return width == chosen ? 2.0 : 0.0; }
 
 void Dissolve(benchmark::State& state, int kind) {
+  const int chosen = BlendVectorWidth();
   SetBlendVectorWidth(int(state.range(0)));
   HTransitions t;
   t.InitLayers(kW, kH);
   const uint32_t colors[256] = {};
-  for (auto _ : state) {
+  const auto ours = [&] {
     t.dissolveState = kind;
     t.dissolveDuration = 1000;
     t.dissolveElapsed = 500;
     t.DissolveStep(0, S().back, S().work, colors);
     benchmark::ClobberMemory();
-  }
-  SetBytes(state);
-  SetBlendVectorWidth(8);
+  };
+  MeasurePair(state, ours, Memcpy, 20, GoalFor(int(state.range(0)), chosen));
+  SetBlendVectorWidth(chosen);
 }
 
-void BM_HardDissolve(benchmark::State& state) { Dissolve(state, HTransitions::MaskHard); }
-void BM_SoftDissolve(benchmark::State& state) { Dissolve(state, HTransitions::MaskSoft); }
-BENCHMARK(BM_HardDissolve)->Arg(1)->Arg(4)->Arg(8);
-BENCHMARK(BM_SoftDissolve)->Arg(1)->Arg(4)->Arg(8);
+void BM_HardDissolve(benchmark::State& state) {
+  state.SetLabel("hard mask dissolve 800x600 (peer: memcpy)");
+  Dissolve(state, HTransitions::MaskHard);
+}
+void BM_SoftDissolve(benchmark::State& state) {
+  state.SetLabel("soft mask dissolve 800x600, all in band (peer: memcpy)");
+  Dissolve(state, HTransitions::MaskSoft);
+}
+BENCHMARK(BM_HardDissolve)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
+BENCHMARK(BM_SoftDissolve)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
 
 void BM_PartsBlend(benchmark::State& state) {
+  state.SetLabel("parts cross-fade 800x600 (peer: memcpy)");
+  const int chosen = BlendVectorWidth();
   SetBlendVectorWidth(int(state.range(0)));
   HParts& p = S().parts;
   p.current = 0;
-  for (auto _ : state) {
+  const auto ours = [&] {
     p.BlendFrame(1, 127, &S().target);
     benchmark::ClobberMemory();
-  }
-  SetBytes(state);
-  SetBlendVectorWidth(8);
+  };
+  MeasurePair(state, ours, Memcpy, 20, GoalFor(int(state.range(0)), chosen));
+  SetBlendVectorWidth(chosen);
 }
-BENCHMARK(BM_PartsBlend)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_PartsBlend)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
 
 }  // namespace
 
 namespace {
 // The cross-fade loop alone on rows that stay in the first-level cache: its arithmetic cost.
 void BM_MixRowCached(benchmark::State& state) {
+  const int chosen = BlendVectorWidth();
   SetBlendVectorWidth(int(state.range(0)));
   static uint32_t f[2048], c[2048], out[2048];
   for (int i = 0; i < 2048; ++i) f[i] = uint32_t(i * 2654435761u), c[i] = uint32_t(i * 40503u);
@@ -108,7 +119,22 @@ void BM_MixRowCached(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 4);
-  SetBlendVectorWidth(8);
+  SetBlendVectorWidth(chosen);
 }
 BENCHMARK(BM_MixRowCached)->Arg(4)->Arg(8);
+
+// The soft dissolve loop alone on cached rows, every pixel in the band.
+void BM_SoftRowCached(benchmark::State& state) {
+  const int chosen = BlendVectorWidth();
+  SetBlendVectorWidth(int(state.range(0)));
+  static uint32_t work[2048], back[2048];
+  for (int i = 0; i < 2048; ++i) work[i] = uint32_t(i * 2654435761u), back[i] = uint32_t(i * 40503u);
+  for (auto _ : state) {
+    SoftDissolveRow(back, work, 2048, 256);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 4);
+  SetBlendVectorWidth(chosen);
+}
+BENCHMARK(BM_SoftRowCached)->Arg(4)->Arg(8);
 }  // namespace

@@ -167,6 +167,18 @@ void BlendFillSse2(uint32_t* d, int n, uint32_t c, int a) {
 
 #define TPX_AVX2 __attribute__((target("avx2")))
 
+// The row's last pixels go to the narrower loop, which is legacy SSE code: the wide
+// registers' upper halves are cleared before it, as running it with them dirty costs a state
+// change every row (the compiler does not do this before a jump to another function).
+#define TPX_SSE2_TAIL(call)  \
+  do {                       \
+    if (i < n) {             \
+      _mm256_zeroupper();    \
+      call;                  \
+    }                        \
+  } while (0)
+
+
 TPX_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 TPX_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 TPX_AVX2 inline __m256i Alpha16x(__m256i v) {
@@ -183,7 +195,7 @@ TPX_AVX2 void OpaqueAvx2(uint32_t* d, const uint32_t* s, int n, int k) {
     const __m256i hi = _mm256_add_epi16(Mul8x(_mm256_unpackhi_epi8(sv, z), vk), Mul8x(_mm256_unpackhi_epi8(dv, z), vi));
     Store8(d + i, _mm256_packus_epi16(lo, hi));
   }
-  OpaqueSse2(d + i, s + i, n - i, k);
+  TPX_SSE2_TAIL(OpaqueSse2(d + i, s + i, n - i, k));
 }
 
 TPX_AVX2 void AlphaAvx2(uint32_t* d, const uint32_t* s, int n) {
@@ -204,7 +216,7 @@ TPX_AVX2 void AlphaAvx2(uint32_t* d, const uint32_t* s, int n) {
       Store8(d + i, _mm256_packus_epi16(lo, hi));
     }
   }
-  AlphaSse2(d + i, s + i, n - i);
+  TPX_SSE2_TAIL(AlphaSse2(d + i, s + i, n - i));
 }
 
 TPX_AVX2 void AlphaConstAvx2(uint32_t* d, const uint32_t* s, int n, int k) {
@@ -222,14 +234,14 @@ TPX_AVX2 void AlphaConstAvx2(uint32_t* d, const uint32_t* s, int n, int k) {
     const __m256i hi = _mm256_add_epi16(shi, Mul8x(_mm256_unpackhi_epi8(dv, z), _mm256_sub_epi16(c255, Alpha16x(shi))));
     Store8(d + i, _mm256_packus_epi16(lo, hi));
   }
-  AlphaConstSse2(d + i, s + i, n - i, k);
+  TPX_SSE2_TAIL(AlphaConstSse2(d + i, s + i, n - i, k));
 }
 
 TPX_AVX2 void FillAvx2(uint32_t* d, int n, uint32_t c) {
   const __m256i v = _mm256_set1_epi32(int32_t(c));
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, v);
-  FillSse2(d + i, n - i, c);
+  TPX_SSE2_TAIL(FillSse2(d + i, n - i, c));
 }
 
 TPX_AVX2 void BlendFillAvx2(uint32_t* d, int n, uint32_t c, int a) {
@@ -243,7 +255,7 @@ TPX_AVX2 void BlendFillAvx2(uint32_t* d, int n, uint32_t c, int a) {
     const __m256i hi = _mm256_add_epi16(Mul8x(_mm256_unpackhi_epi8(dv, z), inv), add);
     Store8(d + i, _mm256_packus_epi16(lo, hi));
   }
-  BlendFillSse2(d + i, n - i, c, a);
+  TPX_SSE2_TAIL(BlendFillSse2(d + i, n - i, c, a));
 }
 
 int DetectWidth() { return __builtin_cpu_supports("avx2") ? 8 : 4; }

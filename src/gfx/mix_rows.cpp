@@ -92,33 +92,54 @@ void HardSse2(uint32_t* back, const uint32_t* work, int n, int t) {
   HardScalar(back + i, work + i, n - i, t);
 }
 
-void SoftSse2(uint32_t* back, const uint32_t* work, int n, int s) {
-  const __m128i vs = _mm_set1_epi32(s), c256 = _mm_set1_epi32(256), c511 = _mm_set1_epi32(511);
-  const __m128i low = _mm_set1_epi32(0xFF), c255 = _mm_set1_epi16(255), green = _mm_set1_epi32(0x0000FF00);
+// With 0 < s < 512 only one side of the band can be reached in a frame: below 256 some pixels
+// still show the work graph and none has reached the new scene yet; from 256 on none shows
+// the work graph any longer. So each loop makes one test and one select a group. k = m + s −
+// 256 is computed in both 16-bit halves of a pixel's lane, where its sign and size are that
+// test; outside the band the weights it gives are garbage, and the select replaces them.
+template <bool kEarly>
+void SoftBandSse2(uint32_t* back, const uint32_t* work, int n, int s) {
+  const __m128i bias = _mm_set1_epi16(int16_t(s - 256)), c255 = _mm_set1_epi16(255);
+  const __m128i green = _mm_set1_epi32(0x0000FF00), zero = _mm_setzero_si128();
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i w = Load4(work + i);
-    const __m128i v = _mm_add_epi32(_mm_srli_epi32(w, 24), vs);
-    const __m128i old = _mm_cmplt_epi32(v, c256), keep = _mm_cmpgt_epi32(v, c511);
-    const int oldBits = _mm_movemask_epi8(old), keepBits = _mm_movemask_epi8(keep);
-    if (keepBits == 0xFFFF) continue;
-    if (oldBits == 0xFFFF) {
-      Store4(back + i, w);
+    const __m128i m = _mm_srli_epi32(w, 24);
+    const __m128i k = _mm_add_epi16(_mm_or_si128(m, _mm_slli_epi32(m, 16)), bias);
+    const __m128i out = kEarly ? _mm_cmplt_epi16(k, zero) : _mm_cmpgt_epi16(k, c255);
+    const int outBits = _mm_movemask_epi8(out);
+    if (outBits == 0xFFFF) {
+      if (kEarly) Store4(back + i, w);
       continue;
     }
     const __m128i b = Load4(back + i);
-    // k in both 16-bit halves of its pixel's lane.
-    const __m128i k = _mm_and_si128(_mm_sub_epi32(v, c256), low);
-    const __m128i kk = _mm_or_si128(k, _mm_slli_epi32(k, 16));
-    const __m128i mix = Mix4(b, w, kk, _mm_sub_epi16(c255, kk), green);
-    Store4(back + i, Select(old, w, Select(keep, b, mix)));
+    const __m128i mix = Mix4(b, w, k, _mm_sub_epi16(c255, k), green);
+    Store4(back + i, Select(out, kEarly ? w : b, mix));
   }
   SoftScalar(back + i, work + i, n - i, s);
+}
+
+void SoftSse2(uint32_t* back, const uint32_t* work, int n, int s) {
+  if (s <= 0 || s >= 512) SoftScalar(back, work, n, s);
+  else if (s < 256) SoftBandSse2<true>(back, work, n, s);
+  else SoftBandSse2<false>(back, work, n, s);
 }
 
 // ---- AVX2: 8 pixels a step (unpack and pack work within 128-bit halves alike) ----
 
 #define TPX_AVX2 __attribute__((target("avx2")))
+
+// The row's last pixels go to the narrower loop, which is legacy SSE code: the wide
+// registers' upper halves are cleared before it, as running it with them dirty costs a state
+// change every row (the compiler does not do this before a jump to another function).
+#define TPX_SSE2_TAIL(call)  \
+  do {                       \
+    if (i < n) {             \
+      _mm256_zeroupper();    \
+      call;                  \
+    }                        \
+  } while (0)
+
 
 TPX_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 TPX_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -136,7 +157,7 @@ TPX_AVX2 void MixAvx2(uint32_t* out, const uint32_t* f, const uint32_t* c, int n
   const __m256i odd = _mm256_set1_epi32(int32_t(0xFF00FF00u));
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(out + i, Mix8(Load8(f + i), Load8(c + i), vk, vi, odd));
-  MixSse2(out + i, f + i, c + i, n - i, k);
+  TPX_SSE2_TAIL(MixSse2(out + i, f + i, c + i, n - i, k));
 }
 
 // Without branches as well: a select of eight pixels costs less than a mispredicted test.
@@ -148,33 +169,36 @@ TPX_AVX2 void HardAvx2(uint32_t* back, const uint32_t* work, int n, int t) {
     const __m256i take = _mm256_cmpgt_epi32(limit, _mm256_srli_epi32(w, 24));
     Store8(back + i, _mm256_blendv_epi8(Load8(back + i), w, take));
   }
-  HardSse2(back + i, work + i, n - i, t);
+  TPX_SSE2_TAIL(HardSse2(back + i, work + i, n - i, t));
 }
 
-TPX_AVX2 void SoftAvx2(uint32_t* back, const uint32_t* work, int n, int s) {
-  const __m256i vs = _mm256_set1_epi32(s), c256 = _mm256_set1_epi32(256), c511 = _mm256_set1_epi32(511);
-  const __m256i c255 = _mm256_set1_epi16(255), green = _mm256_set1_epi32(0x0000FF00);
-  const __m256i spread = _mm256_set_epi8(-128, 12, -128, 12, -128, 8, -128, 8, -128, 4, -128, 4, -128, 0, -128, 0,
-                                         -128, 12, -128, 12, -128, 8, -128, 8, -128, 4, -128, 4, -128, 0, -128, 0);
+template <bool kEarly>
+TPX_AVX2 void SoftBandAvx2(uint32_t* back, const uint32_t* work, int n, int s) {
+  const __m256i bias = _mm256_set1_epi16(int16_t(s - 256)), c255 = _mm256_set1_epi16(255);
+  const __m256i green = _mm256_set1_epi32(0x0000FF00), zero = _mm256_setzero_si256();
+  // The mask byte (byte 3 of each pixel) into both 16-bit halves of its lane, zero above it.
+  const __m256i spread = _mm256_set_epi8(-128, 15, -128, 15, -128, 11, -128, 11, -128, 7, -128, 7, -128, 3, -128, 3,
+                                         -128, 15, -128, 15, -128, 11, -128, 11, -128, 7, -128, 7, -128, 3, -128, 3);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i w = Load8(work + i);
-    const __m256i v = _mm256_add_epi32(_mm256_srli_epi32(w, 24), vs);
-    const __m256i old = _mm256_cmpgt_epi32(c256, v), keep = _mm256_cmpgt_epi32(v, c511);
-    const int oldBits = _mm256_movemask_epi8(old), keepBits = _mm256_movemask_epi8(keep);
-    if (keepBits == -1) continue;
-    if (oldBits == -1) {
-      Store8(back + i, w);
+    const __m256i k = _mm256_add_epi16(_mm256_shuffle_epi8(w, spread), bias);
+    const __m256i out = kEarly ? _mm256_cmpgt_epi16(zero, k) : _mm256_cmpgt_epi16(k, c255);
+    if (_mm256_movemask_epi8(out) == -1) {
+      if (kEarly) Store8(back + i, w);
       continue;
     }
     const __m256i b = Load8(back + i);
-    // In the band (256 ≤ v < 512) k = v − 256 is v's low byte: copied into both 16-bit
-    // halves of the lane by one byte shuffle.
-    const __m256i kk = _mm256_shuffle_epi8(v, spread);
-    const __m256i mix = Mix8(b, w, kk, _mm256_sub_epi16(c255, kk), green);
-    Store8(back + i, _mm256_blendv_epi8(_mm256_blendv_epi8(mix, b, keep), w, old));
+    const __m256i mix = Mix8(b, w, k, _mm256_sub_epi16(c255, k), green);
+    Store8(back + i, _mm256_blendv_epi8(mix, kEarly ? w : b, out));
   }
-  SoftSse2(back + i, work + i, n - i, s);
+  TPX_SSE2_TAIL(SoftBandSse2<kEarly>(back + i, work + i, n - i, s));
+}
+
+TPX_AVX2 void SoftAvx2(uint32_t* back, const uint32_t* work, int n, int s) {
+  if (s <= 0 || s >= 512) SoftScalar(back, work, n, s);
+  else if (s < 256) SoftBandAvx2<true>(back, work, n, s);
+  else SoftBandAvx2<false>(back, work, n, s);
 }
 
 #endif

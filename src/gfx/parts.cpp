@@ -53,8 +53,9 @@ void HParts::LoadPartsData(const uint8_t* data, int32_t size, const char* reques
   if (h.kind != kVisualParts) RaiseException(kMsgNotPartsData, request);
   const int64_t payload = h.PayloadSize();
   if (payload < 0 || payload > int64_t(size) - kVisualHeaderSize) RaiseException(kMsgNotPartsData, request);
-  void* memory = std::malloc(size_t(payload));
-  if (!memory) RaiseOutOfMemory();
+  // 64-byte aligned as the surfaces are: the cross-fade reads two frames with wide loads.
+  void* memory = nullptr;
+  if (posix_memalign(&memory, 64, (size_t(payload) + 63) & ~size_t(63)) != 0) RaiseOutOfMemory();
   std::memcpy(memory, data + kVisualHeaderSize, size_t(payload));
   frameData = static_cast<uint32_t*>(memory);
   // A payload holds at least one pixel, so the data has its 36 bytes.

@@ -52,7 +52,10 @@ TEST_P(Widths, LoopsGiveTheirRulesBytes) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(mixed[i], MixReference(work[i], back[i], t)) << n << " " << t;
       }
     }
-    for (int s = 0; s < 512; s += (s < 4 || s > 508 || (s > 250 && s < 260)) ? 1 : 13) {
+    std::vector<int> soft;
+    for (int s = 0; s < 512; s += (s < 4 || s > 508 || (s > 250 && s < 260)) ? 1 : 13) soft.push_back(s);
+    soft.insert(soft.end(), {512, 600, 767, 768, 100000});
+    for (int s : soft) {
       std::vector<uint32_t> got = back;
       SoftDissolveRow(got.data(), work.data(), n, s);
       for (int i = 0; i < n; ++i) ASSERT_EQ(got[i], SoftDissolveReference(back[i], work[i], s)) << n << " " << s;
