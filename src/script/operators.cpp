@@ -36,9 +36,12 @@ int32_t ScriptModulo(int32_t a, int32_t b) {
   return a % b;
 }
 
+// Only Text and Array values are counted: the others need no call.
+inline bool IsCounted(const HValue& v) { return v.type == T::Text || v.type == T::Array; }
+
 void ReleaseBoth(HSystem& s, HThread& t, HValue& l, HValue& r) {
-  s.ReleaseFor(t, l);
-  s.ReleaseFor(t, r);
+  if (IsCounted(l)) s.ReleaseFor(t, l);
+  if (IsCounted(r)) s.ReleaseFor(t, r);
 }
 
 // Arithmetic on two numbers; anything else releases both and gives False.
@@ -142,7 +145,7 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     const int slot = AllocateText();
     Current().textRefs[slot] = 1;
     const HValue sum = HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
-    char* joined = AllocateTextStorage(ll + lr + 1);
+    char* joined = texts.TakeStorage(ll + lr);
     std::memcpy(joined, left, ll);
     std::memcpy(joined + ll, right, lr);
     joined[ll + lr] = 0;

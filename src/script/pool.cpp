@@ -55,6 +55,58 @@ char* AllocateTextStorage(size_t bytes) {
   return p;
 }
 
+// ---- kept text blocks ----
+
+bool HTextBlocks::Keep(char* block, size_t length) {
+  if (length > kMaxLength) return false;
+  std::free(block_[next_]);
+  block_[next_] = block;
+  length_[next_] = length;
+  next_ = (next_ + 1) % kBlocks;
+  return true;
+}
+
+void HTextBlocks::Clear() {
+  for (char*& b : block_) {
+    std::free(b);
+    b = nullptr;
+  }
+}
+
+int HTextBlocks::KeptCount() const {
+  int n = 0;
+  for (const char* b : block_) n += b != nullptr;
+  return n;
+}
+
+char* HTextPool::TakeStorage(size_t length) {
+  if (char* b = blocks.Take(length)) {
+    if (!TryReserveMemory(length + 1)) {
+      blocks.Keep(b, length);
+      RaiseOutOfMemory();
+    }
+    return b;
+  }
+  return AllocateTextStorage(length + 1);
+}
+
+void HTextPool::FreeCharacters(int slot) {
+  HString& s = texts[slot];
+  if (s.IsSharedEmpty()) return;
+  const size_t length = std::strlen(s.Text());
+  if (length > HTextBlocks::kMaxLength) {
+    s.Set(nullptr);
+    return;
+  }
+  // The block leaves the string without the string freeing it: a new string on the shared
+  // empty string is made in its place (the old one's destructor would free the block), and
+  // the bytes it counted are given back here, as its release would have.
+  char* block = const_cast<char*>(s.Text());
+  new (&s) HString();
+  ReleaseMemory(length + 1);
+  blocks.Keep(block, length);
+}
+
 // ---- HArray ----
 
 HArrayEntry* HArray::Bisect(int32_t key, int32_t* insertAt) {
@@ -198,6 +250,7 @@ template struct HPoolCounts<256>;
 void HTextPool::Reset() {
   ResetCounts();
   for (HString& s : texts) s.Set(nullptr);
+  blocks.Clear();
 }
 
 void HArrayPool::Reset() {

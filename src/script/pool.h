@@ -27,10 +27,50 @@ static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key
 
 // The storage of an array's entries and of a text's characters comes from these two pairs of
 // functions only (entries default to False values; a text buffer is raw bytes, freed with
-// std::free by HString).
+// std::free by HString), and for texts from the pool's kept blocks (HTextBlocks below).
 HArrayEntry* AllocateArrayEntries(int32_t n);
 void FreeArrayEntries(HArrayEntry* entries, int32_t n);  // n: as allocated
 char* AllocateTextStorage(size_t bytes);
+
+// The blocks of a few texts freed lately, each kept with the length of the text it held, for
+// the next text of exactly that length: a text built in a loop (s = a + b) most often replaces
+// one of its own length, and takes over its block instead of a free and a fresh allocation.
+// A kept block is not counted against the memory budget (its text gave its bytes back when it
+// was freed; taking it counts them again), so the budget sees exactly what it would see
+// without the blocks. Each pool keeps its own: copying or moving a pool leaves them where they
+// are.
+class HTextBlocks {
+ public:
+  static constexpr int kBlocks = 4;
+  static constexpr size_t kMaxLength = 255;  // longer texts are freed as they go
+
+  HTextBlocks() = default;
+  HTextBlocks(const HTextBlocks&) {}
+  HTextBlocks& operator=(const HTextBlocks&) { return *this; }
+  ~HTextBlocks() { Clear(); }
+
+  // A kept block of at least length + 1 bytes, no longer kept; null when none is.
+  char* Take(size_t length) {
+    for (int i = 0; i < kBlocks; ++i) {
+      if (block_[i] && length_[i] == length) {
+        char* b = block_[i];
+        block_[i] = nullptr;
+        return b;
+      }
+    }
+    return nullptr;
+  }
+  // Keeps `block` (from std::malloc, at least length + 1 bytes) in place of the oldest one
+  // kept, which is freed; false (nothing kept) when the text is too long to keep.
+  bool Keep(char* block, size_t length);
+  void Clear();
+  int KeptCount() const;
+
+ private:
+  char* block_[kBlocks] = {};
+  size_t length_[kBlocks] = {};
+  int next_ = 0;  // the slot the next block goes to: the oldest
+};
 
 // Counts of the work arrays do when they grow, for tests that guard against quadratic growth
 // by counting: storage reallocations, entries copied into new storage, and entries moved up
@@ -125,6 +165,15 @@ struct HPoolCounts {
 
 struct HTextPool : HPoolCounts<128> {
   HString texts[128];
+  HTextBlocks blocks;  // not saved
+
+  // Storage for a text of `length` characters and its NUL, counted against the memory
+  // budget (raises the out-of-memory HAllocException past it): a kept block of a freed text
+  // of that length, or a new one. The caller fills it and a text adopts it.
+  char* TakeStorage(size_t length);
+  // Lets go of the characters of text `slot` (left on the shared empty string); a short
+  // text's block is kept for the next text of its length. The slot itself is not returned.
+  void FreeCharacters(int slot);
 
   void Reset();
   void Save(HByteBuffer& out) const;
