@@ -127,6 +127,13 @@ constexpr Cell kLessTable[8][8] = {
     {Zero, Zero, Zero, Zero, Zero, Zero, Zero, Zero},
 };
 
+// The characters of a String or Text operand, as AsString gives them ("" where it gives
+// null), without a call: concatenation is the hot path that reads them.
+inline const char* OperandChars(const HSystem& s, const HValue& v) {
+  if (v.type == T::String) return v.u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + v.u) : "";
+  return v.u < 128 ? s.texts.texts[v.u].Text() : "";
+}
+
 }  // namespace
 
 int HSystem::CompareEqual(HThread& t, HValue& l, HValue& r) { return kEqualTable[l.Tag()][r.Tag()](*this, t, l, r); }
@@ -139,8 +146,8 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     // added to itself is released twice, matching the two references the operands held).
     // The joined characters are built once, in their own buffer, which the text takes over
     // (the same private copy that setting the left part and appending the right one makes).
-    const char* left = Chars(*this, l);
-    const char* right = Chars(*this, r);
+    const char* left = OperandChars(*this, l);
+    const char* right = OperandChars(*this, r);
     const size_t ll = std::strlen(left), lr = std::strlen(right);
     const int slot = AllocateText();
     Current().textRefs[slot] = 1;

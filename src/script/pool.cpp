@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCountCeiling = 32767;
 // A saved array may have room beyond its entries (never more than this much: a larger
 // figure is damage, and would make a load allocate without bound).
 constexpr int32_t kMaxSpareCapacity = 1024;
@@ -59,7 +58,7 @@ char* AllocateTextStorage(size_t bytes) {
 
 bool HTextBlocks::Keep(char* block, size_t length) {
   if (length > kMaxLength) return false;
-  std::free(block_[next_]);
+  if (block_[next_]) std::free(block_[next_]);
   block_[next_] = block;
   length_[next_] = length;
   next_ = (next_ + 1) % kBlocks;
@@ -198,35 +197,6 @@ void HPoolCounts<N>::ResetCounts() {
     refCount[i] = 0;
     live[i] = false;
   }
-}
-
-template <int N>
-int HPoolCounts<N>::AllocateSlot() {
-  if (inUse >= N) return -1;
-  int slot = freeList[inUse++];
-  refCount[slot] = 1;
-  live[slot] = true;
-  return slot;
-}
-
-template <int N>
-bool HPoolCounts<N>::ChangeCount(int slot, int delta) {
-  int v = refCount[slot];
-  if (v >= kCountCeiling) return false;  // sticky: never freed by counting again
-  int n = v + delta;
-  if (n >= kCountCeiling) {
-    refCount[slot] = kCountCeiling;
-    return false;
-  }
-  refCount[slot] = static_cast<int16_t>(n < 0 ? (n < -32768 ? -32768 : n) : n);
-  return n <= 0;
-}
-
-template <int N>
-void HPoolCounts<N>::ReturnSlot(int slot) {
-  live[slot] = false;
-  --inUse;
-  freeList[inUse] = static_cast<int16_t>(slot);
 }
 
 template <int N>

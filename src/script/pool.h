@@ -150,14 +150,36 @@ struct HPoolCounts {
   int16_t refCount[N];
   bool live[N];  // not saved: slot i is live when it is among freeList[0 .. inUse-1]
 
+  static constexpr int kCountCeiling = 32767;
+
   HPoolCounts() { ResetCounts(); }
   void ResetCounts();
   // Takes the next free slot (count 1); -1 when all N are in use (the caller raises).
-  int AllocateSlot();
+  int AllocateSlot() {
+    if (inUse >= N) return -1;
+    const int slot = freeList[inUse++];
+    refCount[slot] = 1;
+    live[slot] = true;
+    return slot;
+  }
   // refCount += delta with the sticky ceiling; true when the slot must now be freed.
-  bool ChangeCount(int slot, int delta);
+  bool ChangeCount(int slot, int delta) {
+    const int v = refCount[slot];
+    if (v >= kCountCeiling) return false;  // sticky: never freed by counting again
+    const int n = v + delta;
+    if (n >= kCountCeiling) {
+      refCount[slot] = kCountCeiling;
+      return false;
+    }
+    refCount[slot] = static_cast<int16_t>(n < 0 ? (n < -32768 ? -32768 : n) : n);
+    return n <= 0;
+  }
   // Puts a freed slot back at the head of the free list.
-  void ReturnSlot(int slot);
+  void ReturnSlot(int slot) {
+    live[slot] = false;
+    --inUse;
+    freeList[inUse] = static_cast<int16_t>(slot);
+  }
   // Rebuilds `live` from the free list; false when the free list is not a permutation of
   // 0 .. N-1 or inUse is out of range (damaged saved data).
   bool RebuildLive();
