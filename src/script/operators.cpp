@@ -134,6 +134,20 @@ inline const char* OperandChars(const HSystem& s, const HValue& v) {
   return v.u < 128 ? s.texts.texts[v.u].Text() : "";
 }
 
+// Copies n bytes of a text's characters. The operands of a concatenation are mostly short:
+// up to 32 bytes, two fixed-size copies that may overlap (no call); longer ones memcpy.
+inline void CopyCharacters(char* to, const char* from, size_t n) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 }  // namespace
 
 int HSystem::CompareEqual(HThread& t, HValue& l, HValue& r) { return kEqualTable[l.Tag()][r.Tag()](*this, t, l, r); }
@@ -153,8 +167,8 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     Current().textRefs[slot] = 1;
     const HValue sum = HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
     char* joined = texts.TakeStorage(ll + lr);
-    std::memcpy(joined, left, ll);
-    std::memcpy(joined + ll, right, lr);
+    CopyCharacters(joined, left, ll);
+    CopyCharacters(joined + ll, right, lr);
     joined[ll + lr] = 0;
     texts.texts[sum.u].Adopt(joined);
     ReleaseBoth(*this, t, l, r);
