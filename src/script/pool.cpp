@@ -93,17 +93,13 @@ void HTextPool::FreeCharacters(int slot) {
   HString& s = texts[slot];
   if (s.IsSharedEmpty()) return;
   const size_t length = std::strlen(s.Text());
-  if (length > HTextBlocks::kMaxLength) {
-    s.Set(nullptr);
-    return;
-  }
   // The block leaves the string without the string freeing it: a new string on the shared
   // empty string is made in its place (the old one's destructor would free the block), and
   // the bytes it counted are given back here, as its release would have.
   char* block = const_cast<char*>(s.Text());
   new (&s) HString();
   ReleaseMemory(length + 1);
-  blocks.Keep(block, length);
+  if (!blocks.Keep(block, length)) std::free(block);
 }
 
 // ---- HArray ----
