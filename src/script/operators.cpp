@@ -128,10 +128,20 @@ constexpr Cell kLessTable[8][8] = {
 };
 
 // The characters of a String or Text operand, as AsString gives them ("" where it gives
-// null), without a call: concatenation is the hot path that reads them.
-inline const char* OperandChars(const HSystem& s, const HValue& v) {
-  if (v.type == T::String) return v.u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + v.u) : "";
-  return v.u < 128 ? s.texts.texts[v.u].Text() : "";
+// null), and their length, without a call: concatenation is the hot path that reads them.
+inline const char* OperandChars(HSystem& s, const HValue& v, size_t& length) {
+  if (v.type == T::String) {
+    if (v.u >= s.image.size) {
+      length = 0;
+      return "";
+    }
+    const char* c = reinterpret_cast<const char*>(s.image.Bytes() + v.u);
+    length = s.texts.constantLengths.Of(c, v.u, s.image.size);
+    return c;
+  }
+  const char* c = v.u < 128 ? s.texts.texts[v.u].Text() : "";
+  length = std::strlen(c);
+  return c;
 }
 
 // Copies n bytes of a text's characters. The operands of a concatenation are mostly short:
@@ -160,9 +170,9 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     // added to itself is released twice, matching the two references the operands held).
     // The joined characters are built once, in their own buffer, which the text takes over
     // (the same private copy that setting the left part and appending the right one makes).
-    const char* left = OperandChars(*this, l);
-    const char* right = OperandChars(*this, r);
-    const size_t ll = std::strlen(left), lr = std::strlen(right);
+    size_t ll = 0, lr = 0;
+    const char* left = OperandChars(*this, l, ll);
+    const char* right = OperandChars(*this, r, lr);
     const int slot = AllocateText();
     Current().textRefs[slot] = 1;
     const HValue sum = HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));

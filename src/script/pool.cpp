@@ -217,6 +217,7 @@ void HTextPool::Reset() {
   ResetCounts();
   for (HString& s : texts) s.Set(nullptr);
   blocks.Clear();
+  constantLengths.Clear();
 }
 
 void HArrayPool::Reset() {

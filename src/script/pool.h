@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "res/hstring.h"
 #include "script/value.h"
@@ -185,9 +186,41 @@ struct HPoolCounts {
   bool RebuildLive();
 };
 
+// The lengths of string constants (by their offset in the script image) lately concatenated:
+// a constant joined again and again is measured once. Good for one image: the pools are
+// reset whenever an image is loaded. An entry is used only when the byte at its length is
+// inside the file and a NUL, so even a stale one never reads past the string's file.
+class HConstantLengths {
+ public:
+  static constexpr int kEntries = 64;
+
+  HConstantLengths() { Clear(); }
+  void Clear() {
+    for (uint32_t& o : offset_) o = UINT32_MAX;
+  }
+  // The length of the constant `at` = the image's byte `offset` (< size, the file's length;
+  // the image block ends in a NUL past the file).
+  size_t Of(const char* at, uint32_t offset, uint32_t size) {
+    const unsigned i = (offset ^ (offset >> 6)) & (kEntries - 1);
+    if (offset_[i] == offset) {
+      const uint32_t n = length_[i];
+      if (n < size - offset && at[n] == 0) return n;
+    }
+    const size_t n = std::strlen(at);
+    offset_[i] = offset;
+    length_[i] = static_cast<uint32_t>(n);
+    return n;
+  }
+
+ private:
+  uint32_t offset_[kEntries];
+  uint32_t length_[kEntries] = {};
+};
+
 struct HTextPool : HPoolCounts<128> {
   HString texts[128];
-  HTextBlocks blocks;  // not saved
+  HTextBlocks blocks;                 // not saved
+  HConstantLengths constantLengths;  // not saved
 
   // Storage for a text of `length` characters and its NUL, counted against the memory
   // budget (raises the out-of-memory HAllocException past it): a kept block of a freed text

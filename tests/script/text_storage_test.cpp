@@ -44,6 +44,25 @@ TEST(TextBlocks, AKeptBlockGoesOnlyToATextOfItsLengthAndOnlyOnce) {
   EXPECT_EQ(blocks.KeptCount(), HTextBlocks::kBlocks);
 }
 
+TEST(ConstantLengths, AnEntryIsUsedOnlyWhereItsStringStillEndsThere) {
+  // The file: "abcdef\0xy\0", then the block's NUL.
+  char file[] = "abcdef\0xy\0";
+  const uint32_t size = 10;
+  HConstantLengths lengths;
+  EXPECT_EQ(lengths.Of(file, 0, size), 6u);
+  EXPECT_EQ(lengths.Of(file, 0, size), 6u);
+  EXPECT_EQ(lengths.Of(file + 7, 7, size), 2u);
+  // Other bytes at the same offset (an entry no longer good): measured again, never read
+  // past the NUL that ends the new string, nor past the file.
+  char other[] = "abcdefgh\0\0";
+  EXPECT_EQ(lengths.Of(other, 0, size), 8u);
+  EXPECT_EQ(lengths.Of(other, 0, size), 8u);
+  char shorter[] = "abc\0";
+  EXPECT_EQ(lengths.Of(shorter, 0, 4), 3u);  // the entry (8) lies past this file
+  lengths.Clear();
+  EXPECT_EQ(lengths.Of(file, 0, size), 6u);
+}
+
 class TextStorageTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -92,6 +111,24 @@ TEST_F(TextStorageTest, AFreedTextsBlockGoesToTheNextTextOfItsLengthAndNeverToAL
   for (HValue* v : {&b, &shorter, &c, &empty}) sys().Release(*v);
   EXPECT_EQ(sys().texts.inUse, 0);
   for (int s = 0; s < 128; ++s) EXPECT_TRUE(sys().texts.texts[s].IsSharedEmpty()) << s;
+}
+
+// A new image resets what is known of the old one's constants: the same offset holding a
+// shorter constant in the second image, with a NUL where the first one's ended, still joins
+// to the right text.
+TEST_F(TextStorageTest, ConstantsOfANewImageAreMeasuredAfresh) {
+  auto program = [](const char* left) {
+    ImageBuilder b;
+    b.Enter(0, 0).PushString(left).PushString("12345").Op(kOpAdd).Global(kOpStoreGlobal, 0);
+    b.Sys("ThreadNext", 0).Op(kOpReturn);
+    return b;
+  };
+  Load(program("abcdefghij"));
+  Ticks(1);
+  EXPECT_STREQ(sys().AsString(sys().variables[0]), "abcdefghij12345");
+  Load(program("ab"));
+  Ticks(1);
+  EXPECT_STREQ(sys().AsString(sys().variables[0]), "ab12345");
 }
 
 // Many texts of many lengths (some too long to keep) built, kept and replaced at random: at
