@@ -600,8 +600,19 @@ op_Negate:
   OpNegate(t, st[sp - 1]);
   NEXT();
 
-op_Add:
-  ARITHMETIC(OpAdd, PlainAdd)
+op_Add: {
+  NEED(2);
+  const uint64_t l_ = Bits(st[sp - 2]), r_ = Bits(st[sp - 1]);
+  if (LIKELY(IsPlainInt(l_) && IsPlainInt(r_))) {
+    --sp;
+    ARITHMETIC_RESULT(PlainAdd(l_, r_));
+  }
+  --sp;
+  OpAdd(t, st[sp - 1], st[sp]);
+  // A concatenation is most often assigned (s = a + b): the new text goes straight into the
+  // local, without a dispatch in between.
+  ARITHMETIC_RESULT(Bits(st[sp - 1]));
+}
 op_Sub:
   ARITHMETIC(OpSub, PlainSub)
 op_Mul:

@@ -36,9 +36,12 @@ int32_t ScriptModulo(int32_t a, int32_t b) {
   return a % b;
 }
 
+// Only Text and Array values are counted: the others need no call.
+inline bool IsCounted(const HValue& v) { return v.type == T::Text || v.type == T::Array; }
+
 void ReleaseBoth(HSystem& s, HThread& t, HValue& l, HValue& r) {
-  s.ReleaseFor(t, l);
-  s.ReleaseFor(t, r);
+  if (IsCounted(l)) s.ReleaseFor(t, l);
+  if (IsCounted(r)) s.ReleaseFor(t, r);
 }
 
 // Arithmetic on two numbers; anything else releases both and gives False.
@@ -124,6 +127,37 @@ constexpr Cell kLessTable[8][8] = {
     {Zero, Zero, Zero, Zero, Zero, Zero, Zero, Zero},
 };
 
+// The characters of a String or Text operand, as AsString gives them ("" where it gives
+// null), and their length, without a call: concatenation is the hot path that reads them.
+inline const char* OperandChars(HSystem& s, const HValue& v, size_t& length) {
+  if (v.type == T::String) {
+    if (v.u >= s.image.size) {
+      length = 0;
+      return "";
+    }
+    const char* c = reinterpret_cast<const char*>(s.image.Bytes() + v.u);
+    length = s.texts.constantLengths.Of(c, v.u, s.image.size);
+    return c;
+  }
+  const char* c = v.u < 128 ? s.texts.texts[v.u].Text() : "";
+  length = std::strlen(c);
+  return c;
+}
+
+// Copies n bytes of a text's characters. The operands of a concatenation are mostly short:
+// up to 32 bytes, two fixed-size copies that may overlap (no call); longer ones memcpy.
+inline void CopyCharacters(char* to, const char* from, size_t n) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 }  // namespace
 
 int HSystem::CompareEqual(HThread& t, HValue& l, HValue& r) { return kEqualTable[l.Tag()][r.Tag()](*this, t, l, r); }
@@ -136,15 +170,15 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     // added to itself is released twice, matching the two references the operands held).
     // The joined characters are built once, in their own buffer, which the text takes over
     // (the same private copy that setting the left part and appending the right one makes).
-    const char* left = Chars(*this, l);
-    const char* right = Chars(*this, r);
-    const size_t ll = std::strlen(left), lr = std::strlen(right);
+    size_t ll = 0, lr = 0;
+    const char* left = OperandChars(*this, l, ll);
+    const char* right = OperandChars(*this, r, lr);
     const int slot = AllocateText();
     Current().textRefs[slot] = 1;
     const HValue sum = HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
-    char* joined = AllocateTextStorage(ll + lr + 1);
-    std::memcpy(joined, left, ll);
-    std::memcpy(joined + ll, right, lr);
+    char* joined = texts.TakeStorage(ll + lr);
+    CopyCharacters(joined, left, ll);
+    CopyCharacters(joined + ll, right, lr);
     joined[ll + lr] = 0;
     texts.texts[sum.u].Adopt(joined);
     ReleaseBoth(*this, t, l, r);

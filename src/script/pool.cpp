@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCountCeiling = 32767;
 // A saved array may have room beyond its entries (never more than this much: a larger
 // figure is damage, and would make a load allocate without bound).
 constexpr int32_t kMaxSpareCapacity = 1024;
@@ -53,6 +52,54 @@ char* AllocateTextStorage(size_t bytes) {
     RaiseOutOfMemory();
   }
   return p;
+}
+
+// ---- kept text blocks ----
+
+bool HTextBlocks::Keep(char* block, size_t length) {
+  if (length > kMaxLength) return false;
+  if (block_[next_]) std::free(block_[next_]);
+  block_[next_] = block;
+  length_[next_] = length;
+  next_ = (next_ + 1) % kBlocks;
+  return true;
+}
+
+void HTextBlocks::Clear() {
+  for (char*& b : block_) {
+    std::free(b);
+    b = nullptr;
+  }
+}
+
+int HTextBlocks::KeptCount() const {
+  int n = 0;
+  for (const char* b : block_) n += b != nullptr;
+  return n;
+}
+
+char* HTextPool::TakeStorage(size_t length) {
+  if (char* b = blocks.Take(length)) {
+    if (!TryReserveMemory(length + 1)) {
+      blocks.Keep(b, length);
+      RaiseOutOfMemory();
+    }
+    return b;
+  }
+  return AllocateTextStorage(length + 1);
+}
+
+void HTextPool::FreeCharacters(int slot) {
+  HString& s = texts[slot];
+  if (s.IsSharedEmpty()) return;
+  const size_t length = std::strlen(s.Text());
+  // The block leaves the string without the string freeing it: a new string on the shared
+  // empty string is made in its place (the old one's destructor would free the block), and
+  // the bytes it counted are given back here, as its release would have.
+  char* block = const_cast<char*>(s.Text());
+  new (&s) HString();
+  ReleaseMemory(length + 1);
+  if (!blocks.Keep(block, length)) std::free(block);
 }
 
 // ---- HArray ----
@@ -149,35 +196,6 @@ void HPoolCounts<N>::ResetCounts() {
 }
 
 template <int N>
-int HPoolCounts<N>::AllocateSlot() {
-  if (inUse >= N) return -1;
-  int slot = freeList[inUse++];
-  refCount[slot] = 1;
-  live[slot] = true;
-  return slot;
-}
-
-template <int N>
-bool HPoolCounts<N>::ChangeCount(int slot, int delta) {
-  int v = refCount[slot];
-  if (v >= kCountCeiling) return false;  // sticky: never freed by counting again
-  int n = v + delta;
-  if (n >= kCountCeiling) {
-    refCount[slot] = kCountCeiling;
-    return false;
-  }
-  refCount[slot] = static_cast<int16_t>(n < 0 ? (n < -32768 ? -32768 : n) : n);
-  return n <= 0;
-}
-
-template <int N>
-void HPoolCounts<N>::ReturnSlot(int slot) {
-  live[slot] = false;
-  --inUse;
-  freeList[inUse] = static_cast<int16_t>(slot);
-}
-
-template <int N>
 bool HPoolCounts<N>::RebuildLive() {
   if (inUse < 0 || inUse > N) return false;
   bool seen[N] = {};
@@ -198,6 +216,8 @@ template struct HPoolCounts<256>;
 void HTextPool::Reset() {
   ResetCounts();
   for (HString& s : texts) s.Set(nullptr);
+  blocks.Clear();
+  constantLengths.Clear();
 }
 
 void HArrayPool::Reset() {

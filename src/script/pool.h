@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "res/hstring.h"
 #include "script/value.h"
@@ -27,10 +28,50 @@ static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key
 
 // The storage of an array's entries and of a text's characters comes from these two pairs of
 // functions only (entries default to False values; a text buffer is raw bytes, freed with
-// std::free by HString).
+// std::free by HString), and for texts from the pool's kept blocks (HTextBlocks below).
 HArrayEntry* AllocateArrayEntries(int32_t n);
 void FreeArrayEntries(HArrayEntry* entries, int32_t n);  // n: as allocated
 char* AllocateTextStorage(size_t bytes);
+
+// The blocks of a few texts freed lately, each kept with the length of the text it held, for
+// the next text of exactly that length: a text built in a loop (s = a + b) most often replaces
+// one of its own length, and takes over its block instead of a free and a fresh allocation.
+// A kept block is not counted against the memory budget (its text gave its bytes back when it
+// was freed; taking it counts them again), so the budget sees exactly what it would see
+// without the blocks. Each pool keeps its own: copying or moving a pool leaves them where they
+// are.
+class HTextBlocks {
+ public:
+  static constexpr int kBlocks = 4;
+  static constexpr size_t kMaxLength = 255;  // longer texts are freed as they go
+
+  HTextBlocks() = default;
+  HTextBlocks(const HTextBlocks&) {}
+  HTextBlocks& operator=(const HTextBlocks&) { return *this; }
+  ~HTextBlocks() { Clear(); }
+
+  // A kept block of at least length + 1 bytes, no longer kept; null when none is.
+  char* Take(size_t length) {
+    for (int i = 0; i < kBlocks; ++i) {
+      if (block_[i] && length_[i] == length) {
+        char* b = block_[i];
+        block_[i] = nullptr;
+        return b;
+      }
+    }
+    return nullptr;
+  }
+  // Keeps `block` (from std::malloc, at least length + 1 bytes) in place of the oldest one
+  // kept, which is freed; false (nothing kept) when the text is too long to keep.
+  bool Keep(char* block, size_t length);
+  void Clear();
+  int KeptCount() const;
+
+ private:
+  char* block_[kBlocks] = {};
+  size_t length_[kBlocks] = {};
+  int next_ = 0;  // the slot the next block goes to: the oldest
+};
 
 // Counts of the work arrays do when they grow, for tests that guard against quadratic growth
 // by counting: storage reallocations, entries copied into new storage, and entries moved up
@@ -110,21 +151,84 @@ struct HPoolCounts {
   int16_t refCount[N];
   bool live[N];  // not saved: slot i is live when it is among freeList[0 .. inUse-1]
 
+  static constexpr int kCountCeiling = 32767;
+
   HPoolCounts() { ResetCounts(); }
   void ResetCounts();
   // Takes the next free slot (count 1); -1 when all N are in use (the caller raises).
-  int AllocateSlot();
+  int AllocateSlot() {
+    if (inUse >= N) return -1;
+    const int slot = freeList[inUse++];
+    refCount[slot] = 1;
+    live[slot] = true;
+    return slot;
+  }
   // refCount += delta with the sticky ceiling; true when the slot must now be freed.
-  bool ChangeCount(int slot, int delta);
+  bool ChangeCount(int slot, int delta) {
+    const int v = refCount[slot];
+    if (v >= kCountCeiling) return false;  // sticky: never freed by counting again
+    const int n = v + delta;
+    if (n >= kCountCeiling) {
+      refCount[slot] = kCountCeiling;
+      return false;
+    }
+    refCount[slot] = static_cast<int16_t>(n < 0 ? (n < -32768 ? -32768 : n) : n);
+    return n <= 0;
+  }
   // Puts a freed slot back at the head of the free list.
-  void ReturnSlot(int slot);
+  void ReturnSlot(int slot) {
+    live[slot] = false;
+    --inUse;
+    freeList[inUse] = static_cast<int16_t>(slot);
+  }
   // Rebuilds `live` from the free list; false when the free list is not a permutation of
   // 0 .. N-1 or inUse is out of range (damaged saved data).
   bool RebuildLive();
 };
 
+// The lengths of string constants (by their offset in the script image) lately concatenated:
+// a constant joined again and again is measured once. Good for one image: the pools are
+// reset whenever an image is loaded. An entry is used only when the byte at its length is
+// inside the file and a NUL, so even a stale one never reads past the string's file.
+class HConstantLengths {
+ public:
+  static constexpr int kEntries = 64;
+
+  HConstantLengths() { Clear(); }
+  void Clear() {
+    for (uint32_t& o : offset_) o = UINT32_MAX;
+  }
+  // The length of the constant `at` = the image's byte `offset` (< size, the file's length;
+  // the image block ends in a NUL past the file).
+  size_t Of(const char* at, uint32_t offset, uint32_t size) {
+    const unsigned i = (offset ^ (offset >> 6)) & (kEntries - 1);
+    if (offset_[i] == offset) {
+      const uint32_t n = length_[i];
+      if (n < size - offset && at[n] == 0) return n;
+    }
+    const size_t n = std::strlen(at);
+    offset_[i] = offset;
+    length_[i] = static_cast<uint32_t>(n);
+    return n;
+  }
+
+ private:
+  uint32_t offset_[kEntries];
+  uint32_t length_[kEntries] = {};
+};
+
 struct HTextPool : HPoolCounts<128> {
   HString texts[128];
+  HTextBlocks blocks;                 // not saved
+  HConstantLengths constantLengths;  // not saved
+
+  // Storage for a text of `length` characters and its NUL, counted against the memory
+  // budget (raises the out-of-memory HAllocException past it): a kept block of a freed text
+  // of that length, or a new one. The caller fills it and a text adopts it.
+  char* TakeStorage(size_t length);
+  // Lets go of the characters of text `slot` (left on the shared empty string); a short
+  // text's block is kept for the next text of its length. The slot itself is not returned.
+  void FreeCharacters(int slot);
 
   void Reset();
   void Save(HByteBuffer& out) const;

@@ -54,7 +54,7 @@ void HSystem::AddArrayRef(int slot, int delta) {
 }
 
 void HSystem::FreeTextSlot(int slot) {
-  texts.texts[slot].Set(nullptr);
+  texts.FreeCharacters(slot);
   texts.ReturnSlot(slot);
 }
 
