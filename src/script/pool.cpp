@@ -198,12 +198,14 @@ void HPoolCounts<N>::ResetCounts() {
 template <int N>
 bool HPoolCounts<N>::RebuildLive() {
   if (inUse < 0 || inUse > N) return false;
-  bool seen[N] = {};
-  for (int i = 0; i < N; ++i) {
-    int s = freeList[i];
-    if (s < 0 || s >= N || seen[s]) return false;
-    seen[s] = true;
-    live[s] = i < inUse;
+  // Only entries inUse … N−1 name slots (the free ones): a freed slot is written over the
+  // entry of the last one handed out, so after frees out of order the entries below inUse
+  // repeat and miss slots, and mean nothing.
+  for (int i = 0; i < N; ++i) live[i] = true;
+  for (int i = inUse; i < N; ++i) {
+    const int s = freeList[i];
+    if (s < 0 || s >= N || !live[s]) return false;
+    live[s] = false;
   }
   return true;
 }

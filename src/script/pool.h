@@ -149,7 +149,7 @@ struct HPoolCounts {
   int32_t inUse = 0;
   int16_t freeList[N];
   int16_t refCount[N];
-  bool live[N];  // not saved: slot i is live when it is among freeList[0 .. inUse-1]
+  bool live[N];  // not saved: slot i is live when it is not among freeList[inUse .. N-1]
 
   static constexpr int kCountCeiling = 32767;
 
@@ -181,8 +181,8 @@ struct HPoolCounts {
     --inUse;
     freeList[inUse] = static_cast<int16_t>(slot);
   }
-  // Rebuilds `live` from the free list; false when the free list is not a permutation of
-  // 0 .. N-1 or inUse is out of range (damaged saved data).
+  // Rebuilds `live` from the free part of the list (entries inUse … N−1); false when a free
+  // entry is out of range or repeats, or inUse is out of range (damaged saved data).
   bool RebuildLive();
 };
 

@@ -123,12 +123,12 @@ TEST_F(SavedFormsTest, DamagedRecordsAreRefused) {
   EXPECT_EQ(restoreArrays([&](HByteBuffer& o) { set(o, 8, 1 << 28), set(o, 4, 1 << 28); }), kMsgDataTruncated);
   EXPECT_EQ(restoreArrays([&](HByteBuffer& o) { o.data[20] = 9; }), kMsgDataTruncated);         // a type byte
   EXPECT_EQ(restoreArrays([&](HByteBuffer& o) { set(o, 20 + 8, get(o, 32 + 8)); }), kMsgDataTruncated);  // keys unsorted
-  // A free list that hands one slot out twice.
+  // A free list that hands one slot out twice (its free part starts at entry inUse).
   HByteBuffer texts;
   sys().texts.Save(texts);
-  int freeListAt = texts.position - 512;
-  texts.data[freeListAt] = texts.data[freeListAt + 2];
-  texts.data[freeListAt + 1] = texts.data[freeListAt + 3];
+  const int freeAt = texts.position - 512 + 2 * get(texts, 0);
+  texts.data[freeAt] = texts.data[freeAt + 2];
+  texts.data[freeAt + 1] = texts.data[freeAt + 3];
   texts.position = 0;
   EXPECT_EQ(RaisedMessage([&] { sys().texts.Restore(texts); }), kMsgDataTruncated);
   // Refused half-way, the pool is left reset, never with a free list pointing anywhere.
@@ -141,6 +141,34 @@ TEST_F(SavedFormsTest, DamagedRecordsAreRefused) {
   thread0.position = 0;
   HThread t;
   EXPECT_EQ(RaisedMessage([&] { t.Restore(thread0, imageSize); }), kMsgDataTruncated);
+}
+
+// Frees out of the order of allocation leave the entries below inUse repeating and missing
+// slots: only the free part counts, so such pools are saved and restored whole.
+TEST_F(SavedFormsTest, PoolsFreedOutOfOrderRoundTrip) {
+  ImageBuilder b = Program();
+  Load(b);
+  HValue texts[4], arrays[4];
+  for (int i = 0; i < 4; ++i) texts[i] = sys().NewText("t"), arrays[i] = sys().NewArray();
+  for (int i : {0, 2}) sys().Release(texts[i]), sys().Release(arrays[i]);
+  HByteBuffer out;
+  sys().texts.Save(out);
+  sys().arrays.Save(out);
+  out.position = 0;
+  HTextPool t;
+  HArrayPool a;
+  ASSERT_EQ(RaisedMessage([&] {
+              t.Restore(out);
+              a.Restore(out, sys().image.size);
+            }),
+            "(none)");
+  EXPECT_EQ(t.inUse, sys().texts.inUse);
+  EXPECT_EQ(a.inUse, sys().arrays.inUse);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(t.live[i], sys().texts.live[i]) << i;
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(a.live[i], sys().arrays.live[i]) << i;
+  // The restored pools hand out the same slots next.
+  EXPECT_EQ(t.AllocateSlot(), sys().texts.AllocateSlot());
+  EXPECT_EQ(a.AllocateSlot(), sys().arrays.AllocateSlot());
 }
 
 }  // namespace
