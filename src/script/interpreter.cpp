@@ -18,9 +18,14 @@
 // sequences the compiler emits all the time run without a dispatch in between: an arithmetic
 // result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
 // condition), an Int constant and the Add, Sub, Less or Equal that takes it, and a Call and
-// its target's Enter. A fused sequence does exactly what its instructions do one after the
-// other (the same checks, counts and fault offsets), down to the bytes left in the stack
-// slots above the top; with a budget, each instruction in it is counted.
+// its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
+// assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
+// image was loaded: opcodes are fetched from a copy of the code in which such a sequence
+// starts with an internal opcode (fusion.h), operands always from the image. A fused
+// sequence does exactly what its instructions do one after the other (the same checks,
+// counts and fault offsets), down to the bytes left in the stack slots above the top; with a
+// budget, each instruction in it is counted, and a sequence the budget would cut runs
+// instruction by instruction.
 #include <cstring>
 
 #include "res/exception.h"
