@@ -14,6 +14,7 @@
 #include "res/cp932.h"
 #include "res/exception.h"
 #include "res/messages.h"
+#include "script/fusion.h"
 #include "script/opcodes.h"
 #include "script/script_messages.h"
 #include "script/system.h"
@@ -37,10 +38,14 @@ void HScriptImage::Assign(const uint8_t* bytes, uint32_t count) {
   std::memset(buffer.data + count + 1, kInvalidOpcodeByte, kImagePadding - 1);
   buffer.position = 0;
   size = count;
+  ops.Resize(buffer.size);
+  ops.position = 0;
+  BuildOpcodeCopy(buffer.data, count, ops.data, static_cast<size_t>(buffer.size));
 }
 
 void HScriptImage::Clear() {
   buffer.Resize(0);
+  ops.Resize(0);
   size = 0;
 }
 

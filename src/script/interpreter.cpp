@@ -18,13 +18,19 @@
 // sequences the compiler emits all the time run without a dispatch in between: an arithmetic
 // result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
 // condition), an Int constant and the Add, Sub, Less or Equal that takes it, and a Call and
-// its target's Enter. A fused sequence does exactly what its instructions do one after the
-// other (the same checks, counts and fault offsets), down to the bytes left in the stack
-// slots above the top; with a budget, each instruction in it is counted.
+// its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
+// assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
+// image was loaded: opcodes are fetched from a copy of the code in which such a sequence
+// starts with an internal opcode (fusion.h), operands always from the image. A fused
+// sequence does exactly what its instructions do one after the other (the same checks,
+// counts and fault offsets), down to the bytes left in the stack slots above the top; with a
+// budget, each instruction in it is counted, and a sequence the budget would cut runs
+// instruction by instruction.
 #include <cstring>
 
 #include "res/exception.h"
 #include "res/messages.h"
+#include "script/fusion.h"
 #include "script/opcodes.h"
 #include "script/script_messages.h"
 #include "script/stop_request.h"
@@ -105,6 +111,12 @@ inline HArray* FastArrayOf(HArrayPool& pool, const HValue& container, const HVal
   return &pool.arrays[container.u];
 }
 
+// The array a value designates, or null (not an Array, or a slot not in use).
+inline HArray* ArrayIn(HArrayPool& pool, const HValue& v) {
+  if (v.type != HValueType::Array || v.u >= 256 || !pool.live[v.u]) return nullptr;
+  return &pool.arrays[v.u];
+}
+
 [[noreturn]] void RaiseBadCode(uint32_t at) { RaiseException(kMsgScriptBadCode, static_cast<int>(at)); }
 [[noreturn]] void RaiseStackFull() { RaiseException("%s", kMsgStackExhausted); }
 
@@ -133,7 +145,10 @@ int64_t HSystem::Execute(HThread& t, int64_t budget) {
 template <bool kCounting>
 int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   currentThread = static_cast<int32_t>(&t - threads);
+  // Operands and data are read from the image; opcodes are fetched from the interpreter's
+  // copy, where recognised sequences start with an internal opcode (fusion.h).
   const uint8_t* const code = image.Bytes();
+  const uint8_t* const ops = image.Ops();
   // Pointer-wide in the loop: no zero or sign extension when they index the code or stack.
   const uintptr_t size = image.size;
   const uintptr_t variableCount = static_cast<uint32_t>(gameVariableCount + systemVariableCount);
@@ -149,10 +164,13 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_OPCODE(Number, Name, Layout, Meaning) &&op_##Name,
 #include "script/opcodes.def"
 #undef TPX_OPCODE
-      // 216 bytes that are no instruction
+#define TPX_FUSED(Name, Instructions) &&op_##Name,
+#include "script/fused_opcodes.def"
+#undef TPX_FUSED
+      // 172 bytes that are no instruction
 #define X4 &&op_Invalid, &&op_Invalid, &&op_Invalid, &&op_Invalid,
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X4
+      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X4 X4
 #undef X16
 #undef X4
   };
@@ -164,7 +182,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 // Skips n operand bytes and jumps to the next instruction's handler.
 #define DISPATCH_AT(n)                    \
   do {                                    \
-    const uint8_t op_ = code[pc + (n)];   \
+    const uint8_t op_ = ops[pc + (n)];    \
     pc += (n) + 1;                        \
     goto* dispatch[op_];                  \
   } while (0)
@@ -334,12 +352,17 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 
 #if !TPX_COMPUTED_GOTO
 dispatch:
-  switch (code[pc++]) {
+  switch (ops[pc++]) {
 #define TPX_OPCODE(Number, Name, Layout, Meaning) \
   case Number:                                    \
     goto op_##Name;
 #include "script/opcodes.def"
 #undef TPX_OPCODE
+#define TPX_FUSED(Name, Instructions) \
+  case kFused##Name:                  \
+    goto op_##Name;
+#include "script/fused_opcodes.def"
+#undef TPX_FUSED
     default:
       goto op_Invalid;
   }
@@ -641,6 +664,227 @@ op_Less:
 op_LessEqual:
   COMPARE(<=, CompareGreater, 0)
 
+// --- The fused sequences (fused_opcodes.def) ---
+// Each checks up front everything its instructions would check or branch on (slots, room,
+// plain Int operands, the arrays and their entries), then does all they do: the same values
+// in the same slots, those left above the top included, and the same counts. When the budget
+// ends inside the sequence or any check fails, the first instruction's own handler runs
+// instead, and the sequence goes on instruction by instruction, faults and all. (A failed
+// check has changed nothing but an array's lastMid, which the instructions then set again
+// exactly as before.) Jump targets were checked when the sequence was recognised.
+#define FUSED_BEGIN(n)                    \
+  const uint8_t* const q = code + pc - 1; \
+  if (kCounting && budget - executed < (n) - 1) goto original
+#define FUSED_RUN(n) \
+  if (kCounting) executed += (n) - 1
+#define CONST_Byte(p) IntBits(static_cast<uint32_t>(S8(p)))
+#define CONST_Short(p) IntBits(static_cast<uint32_t>(S16(p)))
+#define CONST_Int(p) IntBits(static_cast<uint32_t>(S32(p)))
+#define SIZE_Byte 1
+#define SIZE_Short 2
+#define SIZE_Int 4
+#define OUTSIDE(slot) (static_cast<uintptr_t>(slot) >= static_cast<uintptr_t>(sp))
+#define TEST_Equal ==
+#define TEST_NotEqual !=
+#define TEST_Greater >
+#define TEST_GreaterEqual >=
+#define TEST_Less <
+#define TEST_LessEqual <=
+// The local a (slot fp + k, k at q[at]) as a plain Int in `bits`, or the original handler.
+#define PLAIN_LOCAL(at, bits)                                          \
+  const intptr_t bits##Slot = fp + S8(q + (at));                       \
+  if (UNLIKELY(OUTSIDE(bits##Slot))) goto original;                   \
+  const uint64_t bits = Bits(st[bits##Slot]);                          \
+  if (UNLIKELY(!IsPlainInt(bits))) goto original
+// The StoreLocal that ends an assignment (its operand at q[at]): the checked slot.
+#define STORE_SLOT(at, slot)              \
+  const intptr_t slot = fp + S8(q + (at)); \
+  if (UNLIKELY(OUTSIDE(slot))) goto original
+// Stores `value` into slot `slot` and releases what it held.
+#define ASSIGN(slot, value)                                \
+  do {                                                     \
+    const uint64_t old_ = Bits(st[slot]);                  \
+    SetBits(st[slot], (value));                            \
+    if (IsCountedBits(old_)) ReleaseDropped(*this, t, old_); \
+  } while (0)
+// x = a op k, and the same followed by its Jump: PushLocal a, PushW k, op, StoreLocal x [, Jump].
+#define LOCAL_CONST_STORE(W, Plain, jump)                            \
+  {                                                                  \
+    constexpr uintptr_t kLength_ = 6 + SIZE_##W;                     \
+    FUSED_BEGIN((jump) ? 5 : 4);                                     \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;               \
+    PLAIN_LOCAL(1, left);                                            \
+    STORE_SLOT(kLength_ - 1, to);                                    \
+    FUSED_RUN((jump) ? 5 : 4);                                       \
+    const uint64_t right = CONST_##W(q + 3);                         \
+    const uint64_t value = Plain(left, right);                       \
+    SetBits(st[sp], value);                                          \
+    SetBits(st[sp + 1], right);                                      \
+    ASSIGN(to, value);                                               \
+    if (!(jump)) NEXT_AT(kLength_ - 1);                              \
+    pc += kLength_;                                                  \
+    JUMP_TO(U32(code + pc));                                         \
+    NEXT();                                                          \
+  }
+// x = a op b: PushLocal a, PushLocal b, op, StoreLocal x.
+#define LOCAL_LOCAL_STORE(Plain)                   \
+  {                                                \
+    FUSED_BEGIN(4);                                \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original; \
+    PLAIN_LOCAL(1, left);                          \
+    PLAIN_LOCAL(3, right);                         \
+    STORE_SLOT(6, to);                             \
+    FUSED_RUN(4);                                  \
+    const uint64_t value = Plain(left, right);     \
+    SetBits(st[sp], value);                        \
+    SetBits(st[sp + 1], right);                    \
+    ASSIGN(to, value);                             \
+    NEXT_AT(6);                                    \
+  }
+// The condition's end: the truth left in the slot the JumpIfFalse popped, the right operand
+// above it, then the branch (pc at the JumpIfFalse's operand).
+#define BRANCH_ON(truth, right)                          \
+  do {                                                   \
+    SetBits(st[sp], (truth) ? kTrueBits : kFalseBits);   \
+    SetBits(st[sp + 1], (right));                        \
+    if (truth) NEXT_AT(4);                               \
+    JUMP_TO(U32(code + pc));                             \
+    NEXT();                                              \
+  } while (0)
+// if (a cmp k): PushLocal a, PushW k, comparison, JumpIfFalse.
+#define LOCAL_CONST_BRANCH(W, Cmp)                                          \
+  {                                                                         \
+    FUSED_BEGIN(4);                                                         \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                      \
+    PLAIN_LOCAL(1, left);                                                   \
+    FUSED_RUN(4);                                                           \
+    const uint64_t right = CONST_##W(q + 3);                                \
+    const bool truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right); \
+    pc += 4 + SIZE_##W;                                                     \
+    BRANCH_ON(truth, right);                                                \
+  }
+// if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse.
+#define LOCAL_LOCAL_BRANCH(Cmp)                                             \
+  {                                                                         \
+    FUSED_BEGIN(4);                                                         \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                      \
+    PLAIN_LOCAL(1, left);                                                   \
+    PLAIN_LOCAL(3, right);                                                  \
+    FUSED_RUN(4);                                                           \
+    const bool truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right); \
+    pc += 5;                                                                \
+    BRANCH_ON(truth, right);                                                \
+  }
+// t[a] = u[b] op k: PushLocal a, PushLocal b, IndexLocal u, PushW k, op, StoreLocalElement t,
+// with both keys at their places in the runs of their arrays, the loaded value a plain Int
+// and the stored-over one not counted.
+#define ELEMENT(W, Plain)                                                        \
+  {                                                                              \
+    FUSED_BEGIN(6);                                                              \
+    if (UNLIKELY(sp > kStackSlots - 3)) goto original;                           \
+    PLAIN_LOCAL(1, key);                                                         \
+    PLAIN_LOCAL(3, from);                                                        \
+    STORE_SLOT(5, source);                                                       \
+    STORE_SLOT(9 + SIZE_##W, target);                                            \
+    HArray* const in = ArrayIn(arrays, st[source]);                              \
+    if (UNLIKELY(!in)) goto original;                                            \
+    const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(from))); \
+    if (UNLIKELY(!e)) goto original;                                             \
+    const uint64_t element = Bits(e->value);                                     \
+    if (UNLIKELY(!IsPlainInt(element))) goto original;                           \
+    HArray* const out = ArrayIn(arrays, st[target]);                             \
+    if (UNLIKELY(!out)) goto original;                                           \
+    HArrayEntry* const f = out->FindInRun(static_cast<int32_t>(Payload(key)));   \
+    if (UNLIKELY(!f || IsCounted(f->value))) goto original;                      \
+    FUSED_RUN(6);                                                                \
+    const uint64_t right = CONST_##W(q + 7);                                     \
+    const uint64_t value = Plain(element, right);                                \
+    SetBits(st[sp], key);                                                        \
+    SetBits(st[sp + 1], value);                                                  \
+    SetBits(st[sp + 2], right);                                                  \
+    SetBits(f->value, value);                                                    \
+    NEXT_AT(9 + SIZE_##W);                                                       \
+  }
+
+op_LocalLocalAddStore:
+  LOCAL_LOCAL_STORE(PlainAdd)
+op_LocalLocalSubStore:
+  LOCAL_LOCAL_STORE(PlainSub)
+op_LocalByteAddStore:
+  LOCAL_CONST_STORE(Byte, PlainAdd, false)
+op_LocalShortAddStore:
+  LOCAL_CONST_STORE(Short, PlainAdd, false)
+op_LocalIntAddStore:
+  LOCAL_CONST_STORE(Int, PlainAdd, false)
+op_LocalByteSubStore:
+  LOCAL_CONST_STORE(Byte, PlainSub, false)
+op_LocalShortSubStore:
+  LOCAL_CONST_STORE(Short, PlainSub, false)
+op_LocalIntSubStore:
+  LOCAL_CONST_STORE(Int, PlainSub, false)
+op_LocalByteAddStoreJump:
+  LOCAL_CONST_STORE(Byte, PlainAdd, true)
+op_LocalShortAddStoreJump:
+  LOCAL_CONST_STORE(Short, PlainAdd, true)
+op_LocalIntAddStoreJump:
+  LOCAL_CONST_STORE(Int, PlainAdd, true)
+op_LocalByteSubStoreJump:
+  LOCAL_CONST_STORE(Byte, PlainSub, true)
+op_LocalShortSubStoreJump:
+  LOCAL_CONST_STORE(Short, PlainSub, true)
+op_LocalIntSubStoreJump:
+  LOCAL_CONST_STORE(Int, PlainSub, true)
+#define CONST_BRANCHES(W)                                          \
+  op_Local##W##EqualBranch : LOCAL_CONST_BRANCH(W, Equal)          \
+  op_Local##W##NotEqualBranch : LOCAL_CONST_BRANCH(W, NotEqual)    \
+  op_Local##W##GreaterBranch : LOCAL_CONST_BRANCH(W, Greater)      \
+  op_Local##W##GreaterEqualBranch : LOCAL_CONST_BRANCH(W, GreaterEqual) \
+  op_Local##W##LessBranch : LOCAL_CONST_BRANCH(W, Less)            \
+  op_Local##W##LessEqualBranch : LOCAL_CONST_BRANCH(W, LessEqual)
+CONST_BRANCHES(Byte)
+CONST_BRANCHES(Short)
+CONST_BRANCHES(Int)
+op_LocalLocalEqualBranch:
+  LOCAL_LOCAL_BRANCH(Equal)
+op_LocalLocalNotEqualBranch:
+  LOCAL_LOCAL_BRANCH(NotEqual)
+op_LocalLocalGreaterBranch:
+  LOCAL_LOCAL_BRANCH(Greater)
+op_LocalLocalGreaterEqualBranch:
+  LOCAL_LOCAL_BRANCH(GreaterEqual)
+op_LocalLocalLessBranch:
+  LOCAL_LOCAL_BRANCH(Less)
+op_LocalLocalLessEqualBranch:
+  LOCAL_LOCAL_BRANCH(LessEqual)
+op_ElementByteAdd:
+  ELEMENT(Byte, PlainAdd)
+op_ElementShortAdd:
+  ELEMENT(Short, PlainAdd)
+op_ElementIntAdd:
+  ELEMENT(Int, PlainAdd)
+op_ElementByteSub:
+  ELEMENT(Byte, PlainSub)
+op_ElementShortSub:
+  ELEMENT(Short, PlainSub)
+op_ElementIntSub:
+  ELEMENT(Int, PlainSub)
+
+// A fused sequence that cannot run as one step: its first instruction, from the image.
+original:
+#if TPX_COMPUTED_GOTO
+  goto* dispatch[code[pc - 1]];
+#else
+  switch (code[pc - 1]) {
+#define TPX_OPCODE(Number, Name, Layout, Meaning) \
+  case Number:                                    \
+    goto op_##Name;
+#include "script/opcodes.def"
+#undef TPX_OPCODE
+    default:
+      goto op_Invalid;
+  }
+#endif
+
 op_Invalid:
   SYNC();
   BAD();
@@ -681,6 +925,31 @@ yield:
 #undef ARITHMETIC
 #undef BINARY
 #undef COMPARE
+#undef FUSED_BEGIN
+#undef FUSED_RUN
+#undef CONST_Byte
+#undef CONST_Short
+#undef CONST_Int
+#undef SIZE_Byte
+#undef SIZE_Short
+#undef SIZE_Int
+#undef OUTSIDE
+#undef TEST_Equal
+#undef TEST_NotEqual
+#undef TEST_Greater
+#undef TEST_GreaterEqual
+#undef TEST_Less
+#undef TEST_LessEqual
+#undef PLAIN_LOCAL
+#undef STORE_SLOT
+#undef ASSIGN
+#undef LOCAL_CONST_STORE
+#undef LOCAL_LOCAL_STORE
+#undef BRANCH_ON
+#undef LOCAL_CONST_BRANCH
+#undef LOCAL_LOCAL_BRANCH
+#undef ELEMENT
+#undef CONST_BRANCHES
 }
 
 HArray* HSystem::ArrayOf(const HValue& v) {

@@ -68,8 +68,12 @@ struct HScriptImage {
   static constexpr int32_t kImagePadding = 16;
   HByteBuffer buffer;
   uint32_t size = 0;  // the file's length
+  // The interpreter's copy, where it fetches opcodes: the same bytes, with recognised
+  // sequences marked by internal opcodes (script/fusion.h).
+  HByteBuffer ops;
 
   const uint8_t* Bytes() const { return buffer.data; }
+  const uint8_t* Ops() const { return ops.data; }
   // Takes the file's bytes and adds the padding.
   void Assign(const uint8_t* bytes, uint32_t count);
   void Clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "res/messages.h"
+#include "script/fusion.h"
 #include "script/script_messages.h"
 #include "script_fixture.h"
 
@@ -259,11 +260,21 @@ class FusedPairsTest : public InterpreterTest {
     Load(b);
     HThread& t = thread(0);
     t.yieldNow = false;
-    Outcome o;
-    o.message = RaisedMessage([&] {
-      o.executed = sys().Execute(t, first);
-      while (t.state == HThread::Running && !t.yieldNow) o.executed += sys().Execute(t, 1);
+    int64_t executed = 0;
+    std::string message = RaisedMessage([&] {
+      executed = sys().Execute(t, first);
+      while (t.state == HThread::Running && !t.yieldNow) executed += sys().Execute(t, 1);
     });
+    Outcome o = Capture(executed);
+    o.message = message;
+    return o;
+  }
+
+  // The thread's and the machine's state now.
+  Outcome Capture(int64_t executed) {
+    HThread& t = thread(0);
+    Outcome o;
+    o.executed = executed;
     uint8_t b8[8];
     auto put = [&](const HValue& v) {
       v.ToBytes(b8);
@@ -272,8 +283,46 @@ class FusedPairsTest : public InterpreterTest {
     for (const HValue& v : t.stack) put(v);
     put(t.result);
     for (int i = 0; i < 6; ++i) put(Global(i));
+    // The pools as saved (every array's capacity, count, lastMid and entries) and the
+    // thread's own counts.
+    HByteBuffer pools;
+    sys().arrays.Save(pools);
+    sys().texts.Save(pools);
+    o.bytes.insert(o.bytes.end(), pools.data, pools.data + pools.position);
+    const auto* refs = reinterpret_cast<const uint8_t*>(t.textRefs);
+    o.bytes.insert(o.bytes.end(), refs, refs + sizeof t.textRefs);
+    refs = reinterpret_cast<const uint8_t*>(t.arrayRefs);
+    o.bytes.insert(o.bytes.end(), refs, refs + sizeof t.arrayRefs);
     o.sp = t.sp, o.fp = t.fp, o.pc = t.pc, o.state = t.state, o.texts = sys().texts.inUse;
     return o;
+  }
+
+  // A load leaves the slots above the new stack's top as the last run left them: cleared
+  // first, so that runs compared slot by slot all start from the same bytes.
+  void LoadOnCleanStack(const ImageBuilder& b) {
+    std::memset(static_cast<void*>(thread(0).stack), 0, sizeof thread(0).stack);
+    Load(b);
+  }
+
+  // A run with a budget stops where that many single steps stop, in the same state, at
+  // every budget (a fused step never runs past it).
+  void ExpectSameStopsAsSingleSteps(const ImageBuilder& b) {
+    LoadOnCleanStack(b);
+    HThread& t = thread(0);
+    t.yieldNow = false;
+    std::vector<Outcome> stops{Capture(0)};
+    while (t.state == HThread::Running && !t.yieldNow) {
+      int64_t n = sys().Execute(t, 1);
+      stops.push_back(Capture(stops.back().executed + n));
+    }
+    ASSERT_GT(stops.size(), 10u);
+    for (size_t budget = 2; budget < stops.size(); ++budget) {
+      SCOPED_TRACE(budget);
+      LoadOnCleanStack(b);
+      thread(0).yieldNow = false;
+      const int64_t n = sys().Execute(thread(0), static_cast<int64_t>(budget));
+      EXPECT_TRUE(Capture(n) == stops[budget]);
+    }
   }
 
   void ExpectSameAsSingleSteps(const ImageBuilder& b) {
@@ -470,6 +519,313 @@ TEST_F(FusedPairsTest, FaultsInsideALocalGroupNameTheFaultyInstruction) {
     Outcome unbounded = Run(b, 0);
     EXPECT_EQ(steps.message.substr(0, 20), std::string(kMsgScriptBadCode).substr(0, 20)) << steps.message;
     EXPECT_EQ(unbounded.message, steps.message);
+  }
+}
+
+// The sequences the interpreter runs as one step when the image is loaded (loop steps with
+// their jump back, conditions on a local, assignments, element updates), each with operands
+// that take its fast path and operands that make it run instruction by instruction: keys
+// outside the array's run of keys or missing, a second array, a container that is no array,
+// a counted element or stored-over value, a key that is no Int. A jump into the middle of a
+// sequence runs the rest of it. `yields`: a ThreadNext after each group, where the whole
+// stack of a run without a budget is compared with the single steps'.
+ImageBuilder FusedSequences(bool yields) {
+  ImageBuilder b;
+  auto next = [&] {
+    if (yields) b.Sys("ThreadNext", 0);
+  };
+  // Locals: 0 t (an array), 1 j, 2 u (another array), 3 k, 4 a text or a float, 5 an Int.
+  b.Enter(0, 6);
+  for (int k = 0; k < 8; ++k) b.PushInt(k).PushInt(k * 10).Local(kOpStoreLocalElement, 0);
+  b.PushInt(0).PushInt(7).Local(kOpStoreLocalElement, 2).PushInt(1).PushInt(8).Local(kOpStoreLocalElement, 2);
+  b.PushInt(9).Local(kOpStoreLocal, 5);
+  next();
+  // Loops stepping by each constant width, up and down, with each update of an element.
+  struct Loop {
+    int32_t from, to;
+    HOpcode compare, stepPush, stepOp;
+    int32_t step;
+    HOpcode push, op;
+    int32_t k;
+  };
+  const Loop loops[] = {
+      {0, 8, kOpLess, kOpPushByte, kOpAdd, 1, kOpPushByte, kOpAdd, 1},
+      {7, 0, kOpGreaterEqual, kOpPushByte, kOpSub, 1, kOpPushShort, kOpSub, 300},
+      {0, 7, kOpLessEqual, kOpPushShort, kOpAdd, 2, kOpPushInt, kOpAdd, 100000},
+      {1, 9, kOpNotEqual, kOpPushInt, kOpAdd, 4, kOpPushInt, kOpSub, -70000},
+      {9, 1, kOpGreater, kOpPushShort, kOpSub, 3, kOpPushShort, kOpAdd, 1000},
+      {7, -1, kOpNotEqual, kOpPushInt, kOpSub, 2, kOpPushByte, kOpSub, -5},
+  };
+  auto pushConstant = [&](HOpcode push, int32_t v) {
+    if (push == kOpPushByte) b.Op(push).S8(static_cast<int8_t>(v));
+    else if (push == kOpPushShort) b.Op(push).S16(static_cast<int16_t>(v));
+    else b.PushInt(v);
+  };
+  for (const Loop& l : loops) {
+    b.PushInt(l.from).Local(kOpStoreLocal, 1);
+    uint32_t top = b.Here();
+    b.Local(kOpPushLocal, 1);
+    pushConstant(l.to == 8 || l.to == 7 ? kOpPushByte : l.to == 9 ? kOpPushShort : kOpPushInt, l.to);
+    b.Op(l.compare);
+    uint32_t exit = b.Jump(kOpJumpIfFalse);
+    b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 0);
+    pushConstant(l.push, l.k);
+    b.Op(l.op).Local(kOpStoreLocalElement, 0);
+    next();
+    b.Local(kOpPushLocal, 1);
+    pushConstant(l.stepPush, l.step);
+    b.Op(l.stepOp).Local(kOpStoreLocal, 1).Jump(kOpJump, top);
+    b.Patch(exit, b.Here());
+    next();
+  }
+  // Element updates that run instruction by instruction, one after the other:
+  auto update = [&](int8_t keyLocal, int8_t fromLocal, int8_t source, int32_t k, int8_t target) {
+    b.Local(kOpPushLocal, keyLocal).Local(kOpPushLocal, fromLocal).Local(kOpIndexLocal, source);
+    pushConstant(kOpPushByte, k);
+    b.Op(kOpAdd).Local(kOpStoreLocalElement, target);
+    next();
+  };
+  b.PushInt(1).Local(kOpStoreLocal, 3);
+  update(3, 3, 2, 5, 0);                                // from the other array
+  update(3, 1, 0, 1, 2);                                // j (-1) is no key of t: t[1] = False + 1
+  b.PushInt(20).Local(kOpStoreLocal, 3);
+  update(3, 3, 0, 1, 0);                                // a new key above all others
+  b.PushInt(-5).Local(kOpStoreLocal, 3);
+  update(3, 3, 0, 1, 0);                                // a key below all: the run is broken
+  b.PushInt(3).Local(kOpStoreLocal, 3);
+  update(3, 3, 0, 1, 0);                                // found by bisection now
+  update(3, 3, 5, 1, 0);                                // the container is an Int
+  b.PushInt(2).PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocalElement, 2);
+  b.PushInt(2).Local(kOpStoreLocal, 3);
+  update(3, 3, 2, 1, 0);                                // a counted element: "5" + 1
+  update(3, 1, 0, 2, 2);                                // a counted value stored over
+  b.PushFloat(2.0f).Local(kOpStoreLocal, 4);
+  update(4, 3, 0, 1, 0);                                // a key that is no Int
+  update(3, 4, 0, 1, 0);
+  // Assignments and conditions over a text and a float, and one storing over a text.
+  b.Local(kOpPushLocal, 4).Local(kOpPushLocal, 5).Op(kOpAdd).Local(kOpStoreLocal, 3);
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 5).Local(kOpPushLocal, 5).Op(kOpSub).Local(kOpStoreLocal, 4);  // the text released
+  next();
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 4).Op(kOpPushByte).S8(1).Op(kOpLess);
+  uint32_t j = b.Jump(kOpJumpIfFalse);
+  b.Patch(j, b.Here());
+  b.Local(kOpPushLocal, 4).Local(kOpPushLocal, 5).Op(kOpEqual);
+  j = b.Jump(kOpJumpIfFalse);
+  b.Patch(j, b.Here());
+  b.Local(kOpPushLocal, 5).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 4);  // the text released
+  next();
+  // Into the middle of a loop step: its constant, operator and store, then the jump.
+  b.Local(kOpPushLocal, 5);
+  j = b.Jump(kOpJump);
+  uint32_t skipped = b.Jump(kOpJump);
+  b.Local(kOpPushLocal, 5);
+  b.Patch(j, b.Here());
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 5);
+  b.Patch(skipped, b.Here());
+  b.Jump(kOpJump, b.Here() + 5);
+  next();
+  // The arrays' values out: t[0], t[7], u's count through t[20].
+  b.PushInt(0).Local(kOpIndexLocal, 0).Global(kOpStoreGlobal, 0);
+  b.PushInt(7).Local(kOpIndexLocal, 0).Global(kOpStoreGlobal, 1);
+  b.PushInt(20).Local(kOpIndexLocal, 0).Global(kOpStoreGlobal, 2);
+  b.Local(kOpPushLocal, 5).Global(kOpStoreGlobal, 3);
+  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 4);
+  b.Local(kOpPushLocal, 2).Global(kOpStoreGlobal, 5);
+  b.Op(kOpReturn);
+  return b;
+}
+
+TEST_F(FusedPairsTest, LoopStepsConditionsAndElementUpdatesRunAsTheirInstructionsDo) {
+  ImageBuilder b = FusedSequences(false);
+  ExpectSameAsSingleSteps(b);
+  ExpectSameStopsAsSingleSteps(b);
+  ExpectSameStopsAsSingleSteps(LocalGroups(false));
+  auto yields = [&](bool stepped) {
+    LoadOnCleanStack(FusedSequences(true));
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      HByteBuffer pools;
+      sys().arrays.Save(pools);
+      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+      seen.push_back(bytes);
+    }
+    return seen;
+  };
+  const auto stepped = yields(true);
+  EXPECT_GT(stepped.size(), 40u);
+  EXPECT_TRUE(yields(false) == stepped);
+  Outcome o = Run(b, 0);
+  EXPECT_EQ(o.state, 0);
+  // t[7]: the first, second and last loops pass over key 7.
+  EXPECT_EQ(Global(1).i, 70 + 1 - 300 + 5);
+  EXPECT_EQ(Global(3).i, 10);
+  ASSERT_EQ(Global(4).type, T::Array);
+  EXPECT_EQ(sys().arrays.arrays[Global(4).u].data[0].key, -5);
+}
+
+// A fault in a later instruction of a sequence, or the stack filling up inside one: the
+// message names that instruction, and the run leaves the state the single steps leave, at
+// every budget.
+TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
+  struct Case {
+    const char* name;
+    std::function<uint32_t(ImageBuilder&)> code;  // returns the faulty instruction's offset
+  };
+  const Case cases[] = {
+      {"store after a constant", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100);
+         return at;
+       }},
+      {"store before the jump back", [](ImageBuilder& b) {
+         uint32_t top = b.Here();
+         b.Local(kOpPushLocal, 0).Op(kOpPushShort).S16(1).Op(kOpSub);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, -100).Jump(kOpJump, top);
+         return at;
+       }},
+      {"second local", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 50).Op(kOpSub).Local(kOpStoreLocal, 0);
+         return at;
+       }},
+      {"second local of a condition", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, -60).Op(kOpLess).Jump(kOpJumpIfFalse, 4);
+         return at;
+       }},
+      {"condition jumping outside", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).PushInt(1).Op(kOpLess);
+         uint32_t at = b.Here();
+         b.Jump(kOpJumpIfFalse, 100000);
+         return at;
+       }},
+      {"loop step jumping outside", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0);
+         uint32_t at = b.Here();
+         b.Jump(kOpJump, 100000);
+         return at;
+       }},
+      {"element source slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpIndexLocal, 90).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocalElement, 2);
+         return at;
+       }},
+      {"element target slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2).Op(kOpPushByte).S8(1).Op(kOpAdd);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocalElement, -100);
+         return at;
+       }},
+      {"element target slot among the temporaries", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2).Op(kOpPushInt).U32(1).Op(kOpAdd);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocalElement, 3);
+         return at;
+       }},
+      {"stack filling up at the constant", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0);
+         return at | 0x80000000u;
+       }},
+      {"stack filling up at the element's constant", [](ImageBuilder& b) {
+         for (int i = 0; i < 251; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
+         uint32_t at = b.Here();
+         b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocalElement, 2);
+         return at | 0x80000000u;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Locals: 0 = 3, 1 = 1, 2 = an array holding keys 0 and 1.
+    ImageBuilder b;
+    b.Enter(0, 3);
+    b.PushInt(3).Local(kOpStoreLocal, 0).PushInt(1).Local(kOpStoreLocal, 1);
+    b.PushInt(0).PushInt(5).Local(kOpStoreLocalElement, 2).PushInt(1).PushInt(6).Local(kOpStoreLocalElement, 2);
+    const uint32_t at = c.code(b);
+    b.Op(kOpReturn);
+    Outcome steps = Run(b, 1);
+    if (at & 0x80000000u) EXPECT_EQ(steps.message, kMsgStackExhausted);
+    else EXPECT_EQ(steps.message, Format(kMsgScriptBadCode, static_cast<int>(at)));
+    // A fault ends the game where it stands: the registers are not written back, the stack,
+    // the pools and the counts are compared.
+    Outcome unbounded = Run(b, 0);
+    EXPECT_TRUE(unbounded.bytes == steps.bytes);
+    EXPECT_EQ(unbounded.message, steps.message);
+    for (int64_t budget = 2; budget <= 300; ++budget) {
+      SCOPED_TRACE(budget);
+      Outcome o = Run(b, budget);
+      EXPECT_TRUE(o.bytes == steps.bytes);
+      EXPECT_EQ(o.message, steps.message);
+    }
+  }
+}
+
+// The interpreter's copy of the code: each sequence starts with its internal opcode, every
+// other byte is the image's own (a byte that is no instruction the padding byte), and a
+// sequence cut short by the end of the code or jumping outside the image stays as it is.
+TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
+  ImageBuilder b;
+  b.Enter(0, 4);
+  std::vector<std::pair<uint32_t, int>> marked;  // offset, internal opcode (0: none)
+  auto at = [&](int fused) { marked.push_back({b.Here(), fused}); };
+  at(kFusedLocalLocalAddStore);
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 0);
+  at(kFusedLocalShortSubStore);
+  b.Local(kOpPushLocal, 0).Op(kOpPushShort).S16(9).Op(kOpSub).Local(kOpStoreLocal, 0);
+  uint32_t top = b.Here();
+  at(kFusedLocalIntGreaterEqualBranch);
+  b.Local(kOpPushLocal, 0).PushInt(9).Op(kOpGreaterEqual).Jump(kOpJumpIfFalse, 4);
+  at(kFusedLocalLocalNotEqualBranch);
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 2).Op(kOpNotEqual).Jump(kOpJumpIfFalse, 4);
+  at(kFusedElementShortSub);
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3).Op(kOpPushShort).S16(2).Op(kOpSub);
+  b.Local(kOpStoreLocalElement, 3);
+  at(kFusedLocalByteAddStoreJump);
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  at(0);  // jumps outside the image
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
+  at(kFusedLocalByteAddStore);  // its jump goes outside: the assignment alone
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, 0x10000);
+  at(0);  // no sequence: a different store
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.U8(kFusedLocalLocalAddStore);  // the image's own byte of that value: no instruction
+  at(0);  // cut short by the header
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd);
+  Load(b);
+  const std::vector<uint8_t> bytes = b.Build();
+  const uint8_t* image = sys().image.Bytes();
+  const uint8_t* ops = sys().image.Ops();
+  ASSERT_EQ(sys().image.size, bytes.size());
+  EXPECT_EQ(std::memcmp(image, bytes.data(), bytes.size()), 0);  // the image unchanged
+  for (const auto& [offset, fused] : marked) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(ops[offset], fused ? fused : kOpPushLocal);
+  }
+  for (uint32_t i = 0; i < bytes.size() + HScriptImage::kImagePadding; ++i) {
+    bool start = false;
+    for (const auto& [offset, fused] : marked) start |= offset == i && fused;
+    if (!start) {
+      EXPECT_EQ(ops[i], image[i] < kOpcodeCount ? image[i] : kInvalidOpcodeByte) << i;
+    }
   }
 }
 
