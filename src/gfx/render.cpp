@@ -4,6 +4,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -98,8 +99,17 @@ bool ClipToTarget(const HGraph& t, int& x, int& y, int& w, int& h, int& sx, int&
 
 }  // namespace
 
-void BlitGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view) {
-  if (!source.allocated || !target.allocated) return;
+namespace {
+
+// Where an unscaled draw lands: the target rectangle (dx, dy, sw, sh) and the source corner.
+struct BlitPlan {
+  int dx = 0, dy = 0, su = 0, sv = 0, sw = 0, sh = 0;
+};
+
+// False when nothing would be drawn.
+bool PlanBlit(const HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view,
+              BlitPlan& plan) {
+  if (!source.allocated || !target.allocated) return false;
   int dx = ox + prim.x + source.offsetX;
   int dy = oy + prim.y + source.offsetY;
   if (prim.drawFlags & kDrawPerspective) {
@@ -109,36 +119,60 @@ void BlitGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& 
     dy += -py + view.clientHeight / 2 - Div(int64_t(view.viewY) * 1000, prim.scaleY);
   }
   HSourceRect r;
-  if (!SourceRectFor(prim, source, r)) return;
+  if (!SourceRectFor(prim, source, r)) return false;
   dx += r.shiftX;
   dy += r.shiftY;
   int su = r.su, sv = r.sv, sw = r.sw, sh = r.sh;
-  if (!ClipToTarget(target, dx, dy, sw, sh, su, sv)) return;
+  if (!ClipToTarget(target, dx, dy, sw, sh, su, sv)) return false;
+  plan = BlitPlan{dx, dy, su, sv, sw, sh};
+  return true;
+}
 
+void RunBlit(HGraph& target, const HPrim& prim, const HGraph& source, const BlitPlan& b) {
   const int k = prim.alpha;
-  for (int row = 0; row < sh; ++row) {
-    uint32_t* d = target.Row(dy + row) + dx;
-    const uint32_t* s = source.Row(sv + row) + su;
+  for (int row = 0; row < b.sh; ++row) {
+    uint32_t* d = target.Row(b.dy + row) + b.dx;
+    const uint32_t* s = source.Row(b.sv + row) + b.su;
     if (!source.hasAlpha) {
-      if (k == 255) CopyRow(d, s, sw);
-      else BlendOpaqueRow(d, s, sw, k);
+      if (k == 255) CopyRow(d, s, b.sw);
+      else BlendOpaqueRow(d, s, b.sw, k);
     } else {
-      if (k == 255) BlendAlphaRow(d, s, sw);
-      else BlendAlphaConstRow(d, s, sw, k);
+      if (k == 255) BlendAlphaRow(d, s, b.sw);
+      else BlendAlphaConstRow(d, s, b.sw, k);
     }
   }
+  target.Touch();
+}
+
+// Where a fill lands, and its alpha.
+struct FillPlan {
+  int left = 0, top = 0, w = 0, h = 0, a = 0;
+};
+
+bool PlanFill(const HGraph& target, int ox, int oy, const HPrim& rect, uint32_t color, FillPlan& plan) {
+  if (!target.allocated) return false;
+  int left = ox + rect.x, top = oy + rect.y, w = rect.w, h = rect.h, unusedX = 0, unusedY = 0;
+  if (!ClipToTarget(target, left, top, w, h, unusedX, unusedY)) return false;
+  plan = FillPlan{left, top, w, h, rect.alpha * int(color >> 24) / 255};
+  return true;
+}
+
+}  // namespace
+
+void BlitGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view) {
+  BlitPlan b;
+  if (PlanBlit(target, ox, oy, prim, source, view, b)) RunBlit(target, prim, source, b);
 }
 
 void FillRect(HGraph& target, int ox, int oy, const HPrim& rect, uint32_t color) {
-  if (!target.allocated) return;
-  int left = ox + rect.x, top = oy + rect.y, w = rect.w, h = rect.h, unusedX = 0, unusedY = 0;
-  if (!ClipToTarget(target, left, top, w, h, unusedX, unusedY)) return;
-  const int a = rect.alpha * int(color >> 24) / 255;
-  for (int row = 0; row < h; ++row) {
-    uint32_t* d = target.Row(top + row) + left;
-    if (a == 255) FillRow(d, w, color | 0xFF000000u);
-    else BlendFillRow(d, w, color, a);
+  FillPlan f;
+  if (!PlanFill(target, ox, oy, rect, color, f)) return;
+  for (int row = 0; row < f.h; ++row) {
+    uint32_t* d = target.Row(f.top + row) + f.left;
+    if (f.a == 255) FillRow(d, f.w, color | 0xFF000000u);
+    else BlendFillRow(d, f.w, color, f.a);
   }
+  target.Touch();
 }
 
 // ---- transformed draws ----
@@ -226,19 +260,24 @@ pixman_fixed_t Fixed(double v) { return pixman_fixed_t(std::lround(v * 65536.0))
 
 // One pixman composite: the source rectangle mapped onto the parallelogram p0, p1 (upper
 // right), p2 (lower left), bilinear filtering, OVER, a constant alpha, the target's clip.
-void CompositeParallelogram(HGraph& target, const HGraph& source, const HSourceRect& r, const double p[3][2],
-                            int alpha) {
+struct CompositePlan {
+  HSourceRect r;
+  double ia = 0, ib = 0, ic = 0, id = 0, tx = 0, ty = 0;  // target → source
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;                     // the target area, inside the clip
+};
+
+bool PlanComposite(const HGraph& target, const HSourceRect& r, const double p[3][2], CompositePlan& plan) {
   // Forward map from the source rectangle's pixel space onto the target.
   const double ax = (p[1][0] - p[0][0]) / r.sw, ay = (p[1][1] - p[0][1]) / r.sw;
   const double bx = (p[2][0] - p[0][0]) / r.sh, by = (p[2][1] - p[0][1]) / r.sh;
   const double det = ax * by - bx * ay;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-9) return;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-9) return false;
   // Inverse: target → source.
   const double ia = by / det, ib = -bx / det, ic = -ay / det, id = ax / det;
   const double tx = -(ia * p[0][0] + ib * p[0][1]), ty = -(ic * p[0][0] + id * p[0][1]);
   // pixman's matrix holds 16.16 fixed-point numbers; a map beyond them draws nothing.
   for (double v : {ia, ib, ic, id, tx, ty})
-    if (!std::isfinite(v) || std::fabs(v) > 30000) return;
+    if (!std::isfinite(v) || std::fabs(v) > 30000) return false;
 
   // Target area: the parallelogram's bounding box cut to the clip rectangle.
   const double p3x = p[1][0] + p[2][0] - p[0][0], p3y = p[1][1] + p[2][1] - p[0][1];
@@ -250,58 +289,75 @@ void CompositeParallelogram(HGraph& target, const HGraph& source, const HSourceR
   const int y0 = int(std::fmax(std::floor(minY) - 1, target.clipTop));
   const int x1 = int(std::fmin(std::ceil(maxX) + 1, target.clipRight));
   const int y1 = int(std::fmin(std::ceil(maxY) + 1, target.clipBottom));
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0) return false;
+  plan.r = r;
+  plan.ia = ia, plan.ib = ib, plan.ic = ic, plan.id = id, plan.tx = tx, plan.ty = ty;
+  plan.x0 = x0, plan.y0 = y0, plan.x1 = x1, plan.y1 = y1;
+  return true;
+}
 
-  pixman_image_t* src = SourceImage(source, r);
+void RunComposite(HGraph& target, const HGraph& source, const CompositePlan& c, int alpha) {
+  pixman_image_t* src = SourceImage(source, c.r);
   if (!src) return;
   pixman_transform_t t;
   pixman_transform_init_identity(&t);
-  t.matrix[0][0] = Fixed(ia);
-  t.matrix[0][1] = Fixed(ib);
-  t.matrix[0][2] = Fixed(tx);
-  t.matrix[1][0] = Fixed(ic);
-  t.matrix[1][1] = Fixed(id);
-  t.matrix[1][2] = Fixed(ty);
+  t.matrix[0][0] = Fixed(c.ia);
+  t.matrix[0][1] = Fixed(c.ib);
+  t.matrix[0][2] = Fixed(c.tx);
+  t.matrix[1][0] = Fixed(c.ic);
+  t.matrix[1][1] = Fixed(c.id);
+  t.matrix[1][2] = Fixed(c.ty);
   pixman_image_set_transform(src, &t);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
 
   pixman_image_t* mask = nullptr;
   if (alpha != 255) {
-    const pixman_color_t c{0, 0, 0, static_cast<uint16_t>(alpha * 0x101)};
-    mask = pixman_image_create_solid_fill(&c);
+    const pixman_color_t col{0, 0, 0, static_cast<uint16_t>(alpha * 0x101)};
+    mask = pixman_image_create_solid_fill(&col);
   }
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, target.image, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, target.image, c.x0, c.y0, 0, 0, c.x0, c.y0, c.x1 - c.x0,
+                           c.y1 - c.y0);
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
+  target.Touch();
 }
 
-}  // namespace
+// How a sprite is drawn: not at all, by the pixel loops, or by one pixman composite.
+struct GraphPlan {
+  enum How { None, Blit, Composite } how = None;
+  bool transformed = false;  // took the transformed path (and so sets the colour matrix's alpha)
+  BlitPlan blit;
+  CompositePlan composite;
+};
 
 // A perspective prim at or behind the viewer (z − viewZ ≤ 0) is not drawn: no sensible size
 // or place exists for it, and it reappears as soon as it is in front of the view again.
-void DrawGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view) {
-  if (!source.allocated || prim.alpha == 0 || !target.allocated) return;
+bool PlanGraph(const HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view,
+               GraphPlan& plan) {
+  plan.how = GraphPlan::None;
+  if (!source.allocated || prim.alpha == 0 || !target.allocated) return false;
   const bool perspective = (prim.drawFlags & kDrawPerspective) != 0;
   const int depth = prim.z - view.viewZ;
-  if (perspective && depth <= 0) return;
+  if (perspective && depth <= 0) return false;
   if (prim.rotation == 0 &&
       ((!perspective && prim.scaleX == 1000 && prim.scaleY == 1000) ||
        (perspective && prim.scaleX == prim.z && prim.scaleY == prim.z && view.viewZ == 0))) {
-    BlitGraph(target, ox, oy, prim, source, view);
-    return;
+    if (!PlanBlit(target, ox, oy, prim, source, view, plan.blit)) return false;
+    plan.how = GraphPlan::Blit;
+    return true;
   }
-  if (!target.image) return;
+  if (!target.image) return false;
   int px, py;
   Pivot(prim, source, px, py);
   HSourceRect r;
-  if (!SourceRectFor(prim, source, r)) return;
+  if (!SourceRectFor(prim, source, r)) return false;
   const double x0 = source.offsetX - px + r.shiftX, y0 = source.offsetY - py + r.shiftY;
 
   Affine m;
   if (prim.rotation != 0) m = Rotation(prim.rotation * 0.1);
   if (perspective) {
-    if (prim.scaleX == 0 || prim.scaleY == 0) return;
+    if (prim.scaleX == 0 || prim.scaleY == 0) return false;
     m.Translate((ox + prim.x) - view.viewX * 1000.0 / prim.scaleX, (oy + prim.y) - view.viewY * 1000.0 / prim.scaleY);
     if (depth != prim.scaleX || depth != prim.scaleY) m.Scale(double(prim.scaleX) / depth, double(prim.scaleY) / depth);
     m.Translate(view.clientWidth / 2, view.clientHeight / 2);
@@ -313,19 +369,283 @@ void DrawGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& 
   m.Apply(x0, y0, p[0][0], p[0][1]);
   m.Apply(x0 + r.sw, y0, p[1][0], p[1][1]);
   m.Apply(x0, y0 + r.sh, p[2][0], p[2][1]);
-  // The alpha factor is kept in the target's colour matrix, as the last draw left it.
+  plan.transformed = true;
+  if (!PlanComposite(target, r, p, plan.composite)) return false;
+  plan.how = GraphPlan::Composite;
+  return true;
+}
+
+}  // namespace
+
+// The alpha factor of a transformed draw is kept in the target's colour matrix, as the last
+// such draw left it (also one that then shows nothing).
+static void SetAlphaFactor(HGraph& target, const HPrim& prim) {
   if (prim.alpha != 255) target.colorMatrix[3][3] = prim.alpha * (1.0f / 255.0f);
-  CompositeParallelogram(target, source, r, p, prim.alpha);
+}
+
+void DrawGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view) {
+  GraphPlan plan;
+  const bool draws = PlanGraph(target, ox, oy, prim, source, view, plan);
+  if (plan.transformed) SetAlphaFactor(target, prim);
+  if (!draws) return;
+  if (plan.how == GraphPlan::Blit) RunBlit(target, prim, source, plan.blit);
+  else RunComposite(target, source, plan.composite, prim.alpha);
 }
 
 // ---- the scene ----
 
-void HScene::DrawScene(HGraph& target) { DrawPrim(target, 0, 0, 0, 0); }
+namespace {
+
+bool EmptyBox(const int32_t (&b)[4]) { return b[2] <= b[0] || b[3] <= b[1]; }
+
+bool Overlap(const int32_t (&a)[4], const int32_t (&b)[4]) {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+void Unite(int32_t (&into)[4], const int32_t (&b)[4]) {
+  into[0] = std::min(into[0], b[0]);
+  into[1] = std::min(into[1], b[1]);
+  into[2] = std::max(into[2], b[2]);
+  into[3] = std::max(into[3], b[3]);
+}
+
+int64_t Area(const int32_t (&b)[4]) { return int64_t(b[2] - b[0]) * (b[3] - b[1]); }
+
+// The step of a sprite or text prim drawing `source`. False when it leaves no trace at all
+// (draws nothing and does not reach the transformed path).
+bool GraphOp(const HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view,
+             HDrawOp& op) {
+  GraphPlan plan;
+  const bool draws = PlanGraph(target, ox, oy, prim, source, view, plan);
+  if (!draws && !plan.transformed) return false;
+  op.source = &source;
+  op.sourcePixels = source.pixels;
+  op.sourceRevision = source.revision;
+  op.view = view;
+  const int16_t shape[6] = {source.width, source.height, source.offsetX, source.offsetY, source.originX, source.originY};
+  std::memcpy(op.sourceShape, shape, sizeof shape);
+  op.sourceFlags = uint8_t((source.allocated ? 1 : 0) | (source.hasAlpha ? 2 : 0));
+  op.sourceFormat = source.format;
+  op.kind = kPrimSprite;
+  op.transformed = plan.transformed ? 1 : 0;
+  if (plan.how == GraphPlan::Blit) {
+    const BlitPlan& b = plan.blit;
+    const int32_t box[4] = {b.dx, b.dy, b.dx + b.sw, b.dy + b.sh};
+    std::memcpy(op.box, box, sizeof box);
+    op.cover = !source.hasAlpha && prim.alpha == 255;  // rows copied
+  } else if (plan.how == GraphPlan::Composite) {
+    const CompositePlan& c = plan.composite;
+    const int32_t box[4] = {c.x0, c.y0, c.x1, c.y1};
+    std::memcpy(op.box, box, sizeof box);
+  }
+  return true;
+}
+
+bool TileOp(const HGraph& target, int ox, int oy, const HPrim& prim, uint32_t color, HDrawOp& op) {
+  FillPlan f;
+  if (!PlanFill(target, ox, oy, prim, color, f)) return false;
+  op.kind = kPrimTile;
+  op.color = color;
+  const int32_t box[4] = {f.left, f.top, f.left + f.w, f.top + f.h};
+  std::memcpy(op.box, box, sizeof box);
+  op.cover = f.a == 255;
+  return true;
+}
+
+void SetTargetClip(HGraph& target, const int16_t (&clip)[4]) {
+  target.clipLeft = clip[0];
+  target.clipTop = clip[1];
+  target.clipRight = clip[2];
+  target.clipBottom = clip[3];
+}
+
+// Draw the steps into the target, each under its own clip rectangle cut to `limit` (the whole
+// target when null); steps that cannot reach `limit` are passed over. The target's clip
+// rectangle is left as the walk set it.
+void Replay(HGraph& target, const HDrawOp* ops, int count, const int32_t (*limit)[4]) {
+  const int16_t walked[4] = {target.clipLeft, target.clipTop, target.clipRight, target.clipBottom};
+  for (int i = 0; i < count; ++i) {
+    const HDrawOp& op = ops[i];
+    if (EmptyBox(op.box)) continue;
+    int16_t clip[4] = {op.clip[0], op.clip[1], op.clip[2], op.clip[3]};
+    if (limit) {
+      if (!Overlap(op.box, *limit)) continue;
+      clip[0] = int16_t(std::max<int32_t>(clip[0], (*limit)[0]));
+      clip[1] = int16_t(std::max<int32_t>(clip[1], (*limit)[1]));
+      clip[2] = int16_t(std::min<int32_t>(clip[2], (*limit)[2]));
+      clip[3] = int16_t(std::min<int32_t>(clip[3], (*limit)[3]));
+    }
+    SetTargetClip(target, clip);
+    if (op.kind == kPrimTile) FillRect(target, op.ox, op.oy, op.prim, op.color);
+    else DrawGraph(target, op.ox, op.oy, op.prim, *op.source, op.view);
+  }
+  SetTargetClip(target, walked);
+}
+
+// The colour matrix as drawing all the steps in order leaves it, also where only some of them
+// were drawn.
+void ApplyAlphaFactors(HGraph& target, const HDrawOp* ops, int count) {
+  for (int i = 0; i < count; ++i)
+    if (ops[i].transformed) SetAlphaFactor(target, ops[i].prim);
+}
+
+bool SameOp(const HDrawOp& a, const HDrawOp& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void HDamage::Add(const int32_t (&box)[4]) {
+  if (EmptyBox(box)) return;
+  int32_t r[4] = {box[0], box[1], box[2], box[3]};
+  // The rectangles stay disjoint (a pixel drawn twice would be blended twice): the new one
+  // swallows every rectangle it overlaps, and when the table is full, the one whose union
+  // with it is smallest.
+  for (;;) {
+    bool merged = false;
+    for (int i = 0; i < count && !merged; ++i) {
+      if (!Overlap(rects[i], r)) continue;
+      Unite(r, rects[i]);
+      std::memcpy(rects[i], rects[--count], sizeof rects[i]);
+      merged = true;
+    }
+    if (merged) continue;
+    if (count < kMaxRects) break;
+    int best = 0;
+    int64_t bestArea = -1;
+    for (int i = 0; i < count; ++i) {
+      int32_t u[4] = {r[0], r[1], r[2], r[3]};
+      Unite(u, rects[i]);
+      if (bestArea < 0 || Area(u) < bestArea) best = i, bestArea = Area(u);
+    }
+    Unite(r, rects[best]);
+    std::memcpy(rects[best], rects[--count], sizeof rects[best]);
+  }
+  std::memcpy(rects[count++], r, sizeof r);
+}
+
+void HDamage::All(int width, int height) {
+  count = 0;
+  const int32_t all[4] = {0, 0, width, height};
+  Add(all);
+}
+
+void HScene::AllocateFrame(int width, int height) {
+  for (auto& list : frame.ops)
+    if (!list) list = std::make_unique<HDrawOp[]>(HFrameCache::kOpCapacity);
+  if (width > 0 && height > 0) frame.before.assign(size_t(width) * size_t(height), 0);
+  frame.valid = false;
+}
+
+void HScene::DrawScene(HGraph& target) {
+  if (!frame.ops[0]) AllocateFrame(0, 0);
+  HDrawOp* ops = frame.ops[frame.current].get();
+  int count = 0;
+  frame.overflow = false;
+  DrawPrim(target, 0, 0, 0, 0, ops, count);
+  Replay(target, ops, count, nullptr);
+  ApplyAlphaFactors(target, ops, count);
+  // Drawn outside the frame cache: the next frame is drawn whole.
+  frame.valid = false;
+}
+
+// Only the frame's changes are drawn where that gives the same pixels as drawing it whole:
+// - when a step covers the whole target with pixels that do not depend on what lies below
+//   (an opaque picture copied, an opaque fill), every pixel of the frame depends only on the
+//   steps; the steps that differ from the last frame's (those between the common first and
+//   last steps) mark the rectangles that can change, and only those are drawn anew;
+// - otherwise the frame is drawn whole (pixels blend with the last frame's); when its steps
+//   are the last frame's, it is compared with the picture before it, and once drawing the
+//   same steps again changes nothing, such frames are not drawn at all.
+// The target must hold exactly what the last frame left there (its revision tells whether
+// anything else wrote into it since), else the frame is drawn whole.
+void HScene::DrawFrame(HGraph& target) {
+  HFrameCache& f = frame;
+  if (!f.ops[0]) AllocateFrame(0, 0);
+  HDrawOp* now = f.ops[f.current].get();
+  const HDrawOp* last = f.ops[1 - f.current].get();
+  const int lastCount = f.count[1 - f.current];
+  const bool held = f.valid && f.target == &target && f.targetPixels == target.pixels &&
+                    f.targetWidth == target.width && f.targetHeight == target.height &&
+                    f.targetRevision == target.revision;
+  int n = 0;
+  f.overflow = false;
+  DrawPrim(target, 0, 0, 0, 0, now, n);
+  f.damage.count = 0;
+  const int32_t whole[4] = {0, 0, target.width, target.height};
+
+  bool covered = false;
+  for (int i = 0; i < n && !covered; ++i)
+    covered = now[i].cover && std::memcmp(now[i].box, whole, sizeof whole) == 0;
+  const bool sameSteps = n == lastCount && std::memcmp(now, last, sizeof(HDrawOp) * size_t(n)) == 0;
+
+  if (f.overflow || !held) {
+    Replay(target, now, n, nullptr);
+    f.damage.All(target.width, target.height);
+    f.steady = false;
+    ++f.wholeFrames;
+  } else if (covered) {
+    int a = 0, b = 0;
+    while (a < n && a < lastCount && SameOp(now[a], last[a])) ++a;
+    while (b < n - a && b < lastCount - a && SameOp(now[n - 1 - b], last[lastCount - 1 - b])) ++b;
+    for (int i = a; i < n - b; ++i) f.damage.Add(now[i].box);
+    for (int i = a; i < lastCount - b; ++i) f.damage.Add(last[i].box);
+    for (int r = 0; r < f.damage.count; ++r) {
+      f.damage.rects[r][0] = std::max(f.damage.rects[r][0], 0);
+      f.damage.rects[r][1] = std::max(f.damage.rects[r][1], 0);
+      f.damage.rects[r][2] = std::min<int32_t>(f.damage.rects[r][2], target.width);
+      f.damage.rects[r][3] = std::min<int32_t>(f.damage.rects[r][3], target.height);
+    }
+    for (int r = 0; r < f.damage.count; ++r) Replay(target, now, n, &f.damage.rects[r]);
+    if (f.damage.count == 0) ++f.skippedFrames;
+    else ++f.partialFrames;
+    f.steady = false;
+  } else if (sameSteps && f.steady) {
+    ++f.skippedFrames;
+  } else if (sameSteps && f.before.size() == size_t(target.width) * size_t(target.height) && target.pixels) {
+    std::memcpy(f.before.data(), target.pixels, f.before.size() * 4);
+    Replay(target, now, n, nullptr);
+    int first = -1, lastRow = -1;
+    for (int y = 0; y < target.height; ++y) {
+      if (std::memcmp(&f.before[size_t(y) * size_t(target.width)], target.Row(y), size_t(target.width) * 4) == 0)
+        continue;
+      if (first < 0) first = y;
+      lastRow = y;
+    }
+    if (first >= 0) {
+      const int32_t band[4] = {0, first, target.width, lastRow + 1};
+      f.damage.Add(band);
+    }
+    f.steady = first < 0;
+    ++f.wholeFrames;
+  } else {
+    // Pixels no step reaches keep what they were.
+    Replay(target, now, n, nullptr);
+    for (int i = 0; i < n; ++i) f.damage.Add(now[i].box);
+    f.steady = false;
+    ++f.wholeFrames;
+  }
+  ApplyAlphaFactors(target, now, n);
+  f.count[f.current] = n;
+  f.current = 1 - f.current;
+  f.target = &target;
+  f.targetPixels = target.pixels;
+  f.targetWidth = target.width;
+  f.targetHeight = target.height;
+  f.drawnRevision = target.revision;
+}
+
+void HScene::FinishFrame(const HGraph& target) {
+  HFrameCache& f = frame;
+  const bool untouched = target.revision == f.drawnRevision;
+  if (!untouched) f.damage.All(target.width, target.height);
+  f.valid = untouched && !f.overflow;
+  f.targetRevision = target.revision;
+}
 
 // Following a link copies x, y and alpha into each prim of the chain; a chain that comes back
 // to a prim already on it is cut there (see LinkEnd). A group nested deeper than the table
-// has prims can only come from a damaged table and is not drawn.
-void HScene::DrawPrim(HGraph& target, int p, int ox, int oy, int depth) {
+// has prims can only come from a damaged table and is not drawn. Clip prims set the target's
+// clip rectangle at once; every other prim becomes a drawing step under the clip in force.
+void HScene::DrawPrim(HGraph& target, int p, int ox, int oy, int depth, HDrawOp* ops, int& count) {
   if (depth > kPrimCount) return;
   HPrim* prim = &prims[p];
   if (!prim->visible) return;
@@ -341,35 +661,51 @@ void HScene::DrawPrim(HGraph& target, int p, int ox, int oy, int depth) {
     }
     prim = &prims[end];
   }
-  switch (prim->kind) {
-    case kPrimGroup: {
-      const int gx = ox + prim->x, gy = oy + prim->y;
-      int c = prim->firstChild;
-      for (int n = 0; c >= 0 && c < kPrimCount && n < kPrimCount; ++n) {
-        const int next = prims[c].next;  // read first: drawing a child may not move it, but be safe
-        DrawPrim(target, c, gx, gy, depth + 1);
-        c = next;
-      }
-      break;
+  if (prim->kind == kPrimGroup) {
+    const int gx = ox + prim->x, gy = oy + prim->y;
+    int c = prim->firstChild;
+    for (int n = 0; c >= 0 && c < kPrimCount && n < kPrimCount; ++n) {
+      const int next = prims[c].next;  // read first: drawing a child may not move it, but be safe
+      DrawPrim(target, c, gx, gy, depth + 1, ops, count);
+      c = next;
     }
+    return;
+  }
+  if (prim->kind == kPrimClip) {
+    SetClip(target, ox + prim->x, oy + prim->y, prim->w, prim->h);
+    return;
+  }
+  if (count == HFrameCache::kOpCapacity) {
+    // More steps than the table holds (only a damaged table): draw those so far, go on.
+    Replay(target, ops, count, nullptr);
+    count = 0;
+    frame.overflow = true;
+  }
+  HDrawOp& op = ops[count];
+  op = HDrawOp{};
+  op.prim = *prim;
+  op.ox = ox;
+  op.oy = oy;
+  const int16_t clip[4] = {target.clipLeft, target.clipTop, target.clipRight, target.clipBottom};
+  std::memcpy(op.clip, clip, sizeof clip);
+  bool made = false;
+  switch (prim->kind) {
     case kPrimTile: {
       uint32_t color = messageWindowColor;
       if (prim->color >= 0 && prim->color < kColorCount) color = colors[prim->color];
       else if (prim->color != -1) break;
-      if (prim->alpha != 0) FillRect(target, ox, oy, *prim, color);
+      if (prim->alpha != 0) made = TileOp(target, ox, oy, *prim, color, op);
       break;
     }
     case kPrimSprite:
-      if (prim->graph >= 0 && prim->graph < kGraphCount) DrawGraph(target, ox, oy, *prim, graphs[prim->graph], view);
+      if (prim->graph >= 0 && prim->graph < kGraphCount) made = GraphOp(target, ox, oy, *prim, graphs[prim->graph], view, op);
       break;
     case kPrimText:
       if (prim->styler >= 0 && prim->styler < 8 && textSurfaces[prim->styler])
-        DrawGraph(target, ox, oy, *prim, *textSurfaces[prim->styler], view);
-      break;
-    case kPrimClip:
-      SetClip(target, ox + prim->x, oy + prim->y, prim->w, prim->h);
+        made = GraphOp(target, ox, oy, *prim, *textSurfaces[prim->styler], view, op);
       break;
     default:
       break;
   }
+  if (made) ++count;
 }
