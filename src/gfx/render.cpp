@@ -264,6 +264,8 @@ struct CompositePlan {
   HSourceRect r;
   double ia = 0, ib = 0, ic = 0, id = 0, tx = 0, ty = 0;  // target → source
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;                     // the target area, inside the clip
+  double p[4][2] = {};                                     // the parallelogram's corners, in order
+  double reachX = 0, reachY = 0;                           // how far filtering reaches beyond it
 };
 
 bool PlanComposite(const HGraph& target, const HSourceRect& r, const double p[3][2], CompositePlan& plan) {
@@ -293,12 +295,136 @@ bool PlanComposite(const HGraph& target, const HSourceRect& r, const double p[3]
   plan.r = r;
   plan.ia = ia, plan.ib = ib, plan.ic = ic, plan.id = id, plan.tx = tx, plan.ty = ty;
   plan.x0 = x0, plan.y0 = y0, plan.x1 = x1, plan.y1 = y1;
+  const double corners[4][2] = {{p[0][0], p[0][1]}, {p[1][0], p[1][1]}, {p3x, p3y}, {p[2][0], p[2][1]}};
+  std::memcpy(plan.p, corners, sizeof corners);
+  // Bilinear filtering reads half a source pixel beyond the edge; one target pixel more for
+  // the pixel centres.
+  plan.reachX = 0.5 * (std::fabs(ax) + std::fabs(bx)) + 1.0;
+  plan.reachY = 0.5 * (std::fabs(ay) + std::fabs(by)) + 1.0;
   return true;
 }
+
+// The columns [left, right) of rows [top, bottom) that a turned parallelogram (and the reach
+// of its filtering) can touch: its x extent over the band of rows widened by the reach.
+void BandColumns(const CompositePlan& c, int top, int bottom, int& left, int& right) {
+  const double y0 = top - c.reachY, y1 = bottom + c.reachY;
+  double lo = 1e300, hi = -1e300;
+  auto take = [&](double x) { lo = std::fmin(lo, x), hi = std::fmax(hi, x); };
+  for (int i = 0; i < 4; ++i) {
+    const double* a = c.p[i];
+    const double* b = c.p[(i + 1) % 4];
+    if (a[1] >= y0 && a[1] <= y1) take(a[0]);
+    // Where the edge a-b crosses the band's two borders.
+    for (double y : {y0, y1}) {
+      if ((a[1] - y) * (b[1] - y) < 0) take(a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]));
+    }
+  }
+  if (lo > hi) {
+    left = right = c.x0;
+    return;
+  }
+  left = std::max(c.x0, int(std::floor(lo - c.reachX)));
+  right = std::min(c.x1, int(std::ceil(hi + c.reachX)));
+}
+
+// ---- turned and scaled pictures onto the back buffer, by our own loop ----
+//
+// The same arithmetic as pixman's bilinear affine OVER, so the pixels are the same: positions
+// in 16.16 fixed point, each row's first one mapped from the pixel's centre and the others
+// stepped by the matrix's first column, 7-bit filter weights, texels outside the picture
+// transparent, the constant alpha applied with 8-bit rounding, then OVER with 8-bit rounding
+// and saturation. Only for an opaque (x8r8g8b8) target and a premultiplied or opaque source;
+// pixman draws every other case.
+
+// Two channels at a time (bytes 0 and 2, or 1 and 3, as 16-bit fields): the horizontal step
+// of the filter fits 16 bits a channel, the vertical one is done in 32-bit lanes, so each
+// channel is exactly (Σ texel × weight) >> 16 with weights (256 − dx)(256 − dy) … dx·dy.
+inline uint32_t Bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int distx, int disty) {
+  const uint32_t dx = uint32_t(distx) << 1, dy = uint32_t(disty) << 1, ix = 256 - dx;
+  const uint64_t idy = 256 - dy;
+  auto pair = [&](uint32_t m, int shift) {
+    const uint32_t top = ((tl >> shift) & m) * ix + ((tr >> shift) & m) * dx;
+    const uint32_t bottom = ((bl >> shift) & m) * ix + ((br >> shift) & m) * dx;
+    const uint64_t t = (top & 0xFFFFu) | (uint64_t(top >> 16) << 32);
+    const uint64_t b = (bottom & 0xFFFFu) | (uint64_t(bottom >> 16) << 32);
+    const uint64_t f = t * idy + b * dy;  // each 32-bit lane < 2^24
+    return uint32_t((f >> 16) & 0xFF) | uint32_t((f >> 48) & 0xFF) << 16;
+  };
+  return pair(0x00FF00FFu, 0) | pair(0x00FF00FFu, 8) << 8;
+}
+
+// Four channels times an 8-bit factor, each rounded as (t + (t >> 8)) >> 8 with t = c·k + 128.
+inline uint32_t MulUn8x4(uint32_t c, uint32_t k) {
+  auto pair = [k](uint32_t x) {
+    uint32_t t = (x & 0x00FF00FFu) * k + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  return pair(c) | pair(c >> 8) << 8;
+}
+
+// Four channels added with saturation.
+inline uint32_t AddUn8x4(uint32_t a, uint32_t b) {
+  auto pair = [](uint32_t x, uint32_t y) {
+    uint32_t t = x + y;
+    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+  };
+  return pair(a & 0x00FF00FFu, b & 0x00FF00FFu) | pair((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu) << 8;
+}
+
+struct TurnedSource {
+  const uint32_t* pixels;
+  int stride;  // in pixels
+  int width, height;
+  uint32_t opaque;  // 0xFF000000 for a source without alpha, else 0
+  uint32_t At(int x, int y) const {
+    if (x < 0 || x >= width || y < 0 || y >= height) return 0;
+    return pixels[size_t(y) * size_t(stride) + size_t(x)] | opaque;
+  }
+};
+
+void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t (&m)[6], int left, int top, int right,
+                    int bottom, int alpha) {
+  // The row's first pixel centre (left + ½, y + ½) through the matrix, rounded as pixman does.
+  const int64_t halfX = (int64_t(m[0]) * 32768 + int64_t(m[1]) * 32768 + 0x8000) >> 16;
+  const int64_t halfY = (int64_t(m[3]) * 32768 + int64_t(m[4]) * 32768 + 0x8000) >> 16;
+  const unsigned innerW = unsigned(s.width - 1), innerH = unsigned(s.height - 1);
+  for (int y = top; y < bottom; ++y) {
+    pixman_fixed_t vx = pixman_fixed_t(int64_t(m[0]) * left + int64_t(m[1]) * y + m[2] + halfX);
+    pixman_fixed_t vy = pixman_fixed_t(int64_t(m[3]) * left + int64_t(m[4]) * y + m[5] + halfY);
+    uint32_t* d = target.Row(y);
+    for (int x = left; x < right; ++x, vx += m[0], vy += m[3]) {
+      const pixman_fixed_t x1 = vx - pixman_fixed_1 / 2, y1 = vy - pixman_fixed_1 / 2;
+      const int ix = x1 >> 16, iy = y1 >> 16;
+      uint32_t tl, tr, bl, br;
+      if (unsigned(ix) < innerW && unsigned(iy) < innerH) {
+        const uint32_t* p = s.pixels + size_t(iy) * size_t(s.stride) + size_t(ix);
+        tl = p[0] | s.opaque, tr = p[1] | s.opaque;
+        bl = p[s.stride] | s.opaque, br = p[s.stride + 1] | s.opaque;
+      } else {
+        if (ix + 1 < 0 || ix >= s.width || iy + 1 < 0 || iy >= s.height) continue;  // nothing there
+        tl = s.At(ix, iy), tr = s.At(ix + 1, iy), bl = s.At(ix, iy + 1), br = s.At(ix + 1, iy + 1);
+      }
+      if ((tl | tr | bl | br) == 0) continue;
+      uint32_t src = Bilinear(tl, tr, bl, br, (x1 >> 9) & 0x7F, (y1 >> 9) & 0x7F);
+      if (alpha != 255) src = MulUn8x4(src, uint32_t(alpha));
+      if (src == 0) continue;
+      // OVER on all four bytes: the target's fourth byte is kept as pixman keeps it.
+      d[x] = AddUn8x4(MulUn8x4(d[x], 255 - (src >> 24)), src);
+    }
+  }
+}
+
+void RunComposite(HGraph& target, const HGraph& source, const CompositePlan& c, int alpha);
+
+bool ownTurnedDraws = true;
+bool UseOwnTurnedLoop() { return ownTurnedDraws; }
 
 void RunComposite(HGraph& target, const HGraph& source, const CompositePlan& c, int alpha) {
   pixman_image_t* src = SourceImage(source, c.r);
   if (!src) return;
+  const pixman_fixed_t m[6] = {Fixed(c.ia), Fixed(c.ib), Fixed(c.tx), Fixed(c.ic), Fixed(c.id), Fixed(c.ty)};
+  const bool own = target.format == PixelFormat32bppRGB && UseOwnTurnedLoop();
   pixman_transform_t t;
   pixman_transform_init_identity(&t);
   t.matrix[0][0] = Fixed(c.ia);
@@ -316,8 +442,26 @@ void RunComposite(HGraph& target, const HGraph& source, const CompositePlan& c, 
     const pixman_color_t col{0, 0, 0, static_cast<uint16_t>(alpha * 0x101)};
     mask = pixman_image_create_solid_fill(&col);
   }
-  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, target.image, c.x0, c.y0, 0, 0, c.x0, c.y0, c.x1 - c.x0,
-                           c.y1 - c.y0);
+  // A turned picture covers much less than its bounding box: it is composed band by band,
+  // each band only over the columns the picture reaches. Outside them the source is fully
+  // transparent, which OVER leaves as it is, and every pixel inside is computed from its own
+  // position alone, so the bands give the very pixels one composite of the box would.
+  const bool turned = std::fabs(c.ib) > 1e-12 || std::fabs(c.ic) > 1e-12;
+  constexpr int kBand = 16;
+  for (int top = c.y0; top < c.y1; top += turned ? kBand : c.y1 - c.y0) {
+    const int bottom = turned ? std::min(c.y1, top + kBand) : c.y1;
+    int left = c.x0, right = c.x1;
+    if (turned) BandColumns(c, top, bottom, left, right);
+    if (right <= left) continue;
+    if (own) {
+      const TurnedSource ts{reinterpret_cast<const uint32_t*>(pixman_image_get_data(src)),
+                            pixman_image_get_stride(src) / 4, c.r.sw, c.r.sh, source.hasAlpha ? 0u : 0xFF000000u};
+      TurnedOverRows(target, ts, m, left, top, right, bottom, alpha);
+    } else {
+      pixman_image_composite32(PIXMAN_OP_OVER, src, mask, target.image, left, top, 0, 0, left, top, right - left,
+                               bottom - top);
+    }
+  }
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
   target.Touch();
@@ -382,6 +526,8 @@ bool PlanGraph(const HGraph& target, int ox, int oy, const HPrim& prim, const HG
 static void SetAlphaFactor(HGraph& target, const HPrim& prim) {
   if (prim.alpha != 255) target.colorMatrix[3][3] = prim.alpha * (1.0f / 255.0f);
 }
+
+void SetOwnTurnedDraws(bool on) { ownTurnedDraws = on; }
 
 void DrawGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view) {
   GraphPlan plan;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -127,7 +128,21 @@ void QtGameArea::UpdateRects(const int32_t (*rects)[4], int count) {
   update(region);
 }
 
+bool QtGameArea::TrackedPointer(QPoint& global) const {
+  if (pointerTracked_) global = pointerGlobal_;
+  return pointerTracked_;
+}
+
+void QtGameArea::TrackPointer(bool inside, QPoint global) {
+  pointerTracked_ = inside;
+  pointerGlobal_ = global;
+}
+
+void QtGameArea::enterEvent(QEnterEvent* e) { TrackPointer(true, e->globalPosition().toPoint()); }
+void QtGameArea::leaveEvent(QEvent*) { TrackPointer(false, QPoint()); }
+
 void QtGameArea::Button(QMouseEvent* e, bool down) {
+  TrackPointer(true, e->globalPosition().toPoint());
   const int code = e->button() == Qt::LeftButton ? 4 : e->button() == Qt::RightButton ? 5 : 0;
   WindowEvents* events = owner_->Events();
   if (code == 0 || !events) return;
@@ -138,7 +153,10 @@ void QtGameArea::Button(QMouseEvent* e, bool down) {
 void QtGameArea::mousePressEvent(QMouseEvent* e) { Button(e, true); }
 void QtGameArea::mouseReleaseEvent(QMouseEvent* e) { Button(e, false); }
 
-void QtGameArea::mouseMoveEvent(QMouseEvent* e) { owner_->PlaceMenu(e->position().y() < 1); }
+void QtGameArea::mouseMoveEvent(QMouseEvent* e) {
+  TrackPointer(true, e->globalPosition().toPoint());
+  owner_->PlaceMenu(e->position().y() < 1);
+}
 
 void QtGameArea::wheelEvent(QWheelEvent* e) {
   if (WindowEvents* events = owner_->Events()) events->OnWheel(e->angleDelta().y());
@@ -383,8 +401,15 @@ void QtWindow::WaitForFrame() {
   nextFrame_ = now + period;
 }
 
+// While the pointer is over the game area its place comes from the area's own events (every
+// move is reported there); asking the display every tick would cost a round trip to it each
+// frame. Off the area, the display is asked.
 void QtWindow::GetPointer(int& x, int& y) const {
-  const QPoint c = area_->ToClient(area_->mapFromGlobal(QCursor::pos(area_->screen())));
+  QPoint global;
+  // A position left over from a drag that ended off the area is not trusted either.
+  if (!area_->TrackedPointer(global) || !area_->rect().contains(area_->mapFromGlobal(global)))
+    global = QCursor::pos(area_->screen());
+  const QPoint c = area_->ToClient(area_->mapFromGlobal(global));
   x = c.x();
   y = c.y();
 }
@@ -395,7 +420,9 @@ void QtWindow::MovePointer(int x, int y) {
   // The centre of the client pixel, so reading the pointer back gives the same pixel.
   const QPoint inArea(r.x() + int(std::floor((x + 0.5) * r.width() / clientWidth_)),
                       r.y() + int(std::floor((y + 0.5) * r.height() / clientHeight_)));
-  QCursor::setPos(area_->screen(), area_->mapToGlobal(inArea));
+  const QPoint global = area_->mapToGlobal(inArea);
+  QCursor::setPos(area_->screen(), global);
+  area_->TrackPointer(area_->rect().contains(inArea), global);
 }
 
 void QtWindow::CentreDialog(QWidget* dialog) const {

@@ -35,6 +35,10 @@ class QtGameArea : public QWidget {
   // Repaints the parts of the area that show the client rectangles (left, top, right,
   // bottom exclusive).
   void UpdateRects(const int32_t (*rects)[4], int count);
+  // The pointer's place on the screen as the area's own events last gave it, while the
+  // pointer is over the area (false otherwise: the system must be asked).
+  bool TrackedPointer(QPoint& global) const;
+  void TrackPointer(bool inside, QPoint global);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -44,10 +48,14 @@ class QtGameArea : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void Button(QMouseEvent* e, bool down);
   QtWindow* owner_;
+  bool pointerTracked_ = false;
+  QPoint pointerGlobal_;
 };
 
 class QtWindow : public QMainWindow, public Window {
