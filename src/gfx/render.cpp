@@ -732,8 +732,19 @@ void HScene::DrawFrame(HGraph& target) {
     int a = 0, b = 0;
     while (a < n && a < lastCount && SameOp(now[a], last[a])) ++a;
     while (b < n - a && b < lastCount - a && SameOp(now[n - 1 - b], last[lastCount - 1 - b])) ++b;
-    for (int i = a; i < n - b; ++i) f.damage.Add(now[i].box);
-    for (int i = a; i < lastCount - b; ++i) f.damage.Add(last[i].box);
+    if (n == lastCount) {
+      // As many steps as before: each step that differs from its counterpart marks its old
+      // and new boxes; a step equal to its counterpart draws the same pixels in both frames.
+      for (int i = a; i < n - b; ++i) {
+        if (SameOp(now[i], last[i])) continue;
+        f.damage.Add(now[i].box);
+        f.damage.Add(last[i].box);
+      }
+    } else {
+      // Steps came or went: everything between the common first and last steps.
+      for (int i = a; i < n - b; ++i) f.damage.Add(now[i].box);
+      for (int i = a; i < lastCount - b; ++i) f.damage.Add(last[i].box);
+    }
     for (int r = 0; r < f.damage.count; ++r) {
       f.damage.rects[r][0] = std::max(f.damage.rects[r][0], 0);
       f.damage.rects[r][1] = std::max(f.damage.rects[r][1], 0);
