@@ -2,6 +2,7 @@
 // scene walk HScene::DrawScene / DrawPrim.
 #include "gfx/render.h"
 
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -383,33 +384,105 @@ struct TurnedSource {
   }
 };
 
+// One texel quad and its weights for a pixel (texels outside the picture are 0); returns the
+// quad's texels or'ed together, 0 when nothing of it shows.
+inline uint32_t Quad(const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy, uint32_t (&q)[4], int& distx,
+                     int& disty) {
+  const pixman_fixed_t x1 = vx - pixman_fixed_1 / 2, y1 = vy - pixman_fixed_1 / 2;
+  const int ix = x1 >> 16, iy = y1 >> 16;
+  distx = (x1 >> 9) & 0x7F;
+  disty = (y1 >> 9) & 0x7F;
+  uint32_t a, b, c, d;
+  if (unsigned(ix) < unsigned(s.width - 1) && unsigned(iy) < unsigned(s.height - 1)) {
+    const uint32_t* p = s.pixels + size_t(iy) * size_t(s.stride) + size_t(ix);
+    a = p[0] | s.opaque, b = p[1] | s.opaque, c = p[s.stride] | s.opaque, d = p[s.stride + 1] | s.opaque;
+  } else if (ix + 1 < 0 || ix >= s.width || iy + 1 < 0 || iy >= s.height) {
+    a = b = c = d = 0;
+  } else {
+    a = s.At(ix, iy), b = s.At(ix + 1, iy), c = s.At(ix, iy + 1), d = s.At(ix + 1, iy + 1);
+  }
+  q[0] = a, q[1] = b, q[2] = c, q[3] = d;
+  return a | b | c | d;
+}
+
+// 8-bit rounding multiplication of 16-bit lanes that hold bytes: (t + (t >> 8)) >> 8, t = a·b + 128.
+inline __m128i MulUn8x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The filter of two pixels (16-bit lanes, four channels each) with their weights in the lanes.
+inline __m128i FilterPair(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i wx, __m128i wy) {
+  const __m128i iwx = _mm_sub_epi16(_mm_set1_epi16(256), wx), iwy = _mm_sub_epi16(_mm_set1_epi16(256), wy);
+  // Horizontal: at most 255 × 256 a lane.
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx));
+  const __m128i b = _mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx));
+  // Vertical, in 32 bits: the full products from their low and high halves.
+  const __m128i tlo = _mm_mullo_epi16(t, iwy), thi = _mm_mulhi_epu16(t, iwy);
+  const __m128i blo = _mm_mullo_epi16(b, wy), bhi = _mm_mulhi_epu16(b, wy);
+  const __m128i f0 = _mm_add_epi32(_mm_unpacklo_epi16(tlo, thi), _mm_unpacklo_epi16(blo, bhi));
+  const __m128i f1 = _mm_add_epi32(_mm_unpackhi_epi16(tlo, thi), _mm_unpackhi_epi16(blo, bhi));
+  return _mm_packs_epi32(_mm_srli_epi32(f0, 16), _mm_srli_epi32(f1, 16));
+}
+
+// Four pixels whose quads all lie inside the picture: the same arithmetic as the scalar path,
+// eight channels a register.
+inline void OverFour(uint32_t* d, const uint32_t (&q)[4][4], const int (&dx)[4], const int (&dy)[4], int alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tl = _mm_set_epi32(int(q[3][0]), int(q[2][0]), int(q[1][0]), int(q[0][0]));
+  const __m128i tr = _mm_set_epi32(int(q[3][1]), int(q[2][1]), int(q[1][1]), int(q[0][1]));
+  const __m128i bl = _mm_set_epi32(int(q[3][2]), int(q[2][2]), int(q[1][2]), int(q[0][2]));
+  const __m128i br = _mm_set_epi32(int(q[3][3]), int(q[2][3]), int(q[1][3]), int(q[0][3]));
+  auto weights = [](const int (&w)[4], int a, int b) {
+    const short wa = short(w[a] << 1), wb = short(w[b] << 1);
+    return _mm_set_epi16(wb, wb, wb, wb, wa, wa, wa, wa);
+  };
+  const __m128i lo = FilterPair(_mm_unpacklo_epi8(tl, zero), _mm_unpacklo_epi8(tr, zero), _mm_unpacklo_epi8(bl, zero),
+                                _mm_unpacklo_epi8(br, zero), weights(dx, 0, 1), weights(dy, 0, 1));
+  const __m128i hi = FilterPair(_mm_unpackhi_epi8(tl, zero), _mm_unpackhi_epi8(tr, zero), _mm_unpackhi_epi8(bl, zero),
+                                _mm_unpackhi_epi8(br, zero), weights(dx, 2, 3), weights(dy, 2, 3));
+  __m128i s0 = lo, s1 = hi;
+  if (alpha != 255) {
+    const __m128i k = _mm_set1_epi16(short(alpha));
+    s0 = MulUn8x8(s0, k);
+    s1 = MulUn8x8(s1, k);
+  }
+  const __m128i src = _mm_packus_epi16(s0, s1);
+  // OVER: each pixel's alpha spread over its four channels.
+  const __m128i alpha0 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s0, 0xFF), 0xFF);
+  const __m128i alpha1 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s1, 0xFF), 0xFF);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i d0 = MulUn8x8(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alpha0));
+  const __m128i d1 = MulUn8x8(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, alpha1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(_mm_packus_epi16(d0, d1), src));
+}
+
 void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t (&m)[6], int left, int top, int right,
                     int bottom, int alpha) {
   // The row's first pixel centre (left + ½, y + ½) through the matrix, rounded as pixman does.
   const int64_t halfX = (int64_t(m[0]) * 32768 + int64_t(m[1]) * 32768 + 0x8000) >> 16;
   const int64_t halfY = (int64_t(m[3]) * 32768 + int64_t(m[4]) * 32768 + 0x8000) >> 16;
-  const unsigned innerW = unsigned(s.width - 1), innerH = unsigned(s.height - 1);
   for (int y = top; y < bottom; ++y) {
     pixman_fixed_t vx = pixman_fixed_t(int64_t(m[0]) * left + int64_t(m[1]) * y + m[2] + halfX);
     pixman_fixed_t vy = pixman_fixed_t(int64_t(m[3]) * left + int64_t(m[4]) * y + m[5] + halfY);
     uint32_t* d = target.Row(y);
-    for (int x = left; x < right; ++x, vx += m[0], vy += m[3]) {
-      const pixman_fixed_t x1 = vx - pixman_fixed_1 / 2, y1 = vy - pixman_fixed_1 / 2;
-      const int ix = x1 >> 16, iy = y1 >> 16;
-      uint32_t tl, tr, bl, br;
-      if (unsigned(ix) < innerW && unsigned(iy) < innerH) {
-        const uint32_t* p = s.pixels + size_t(iy) * size_t(s.stride) + size_t(ix);
-        tl = p[0] | s.opaque, tr = p[1] | s.opaque;
-        bl = p[s.stride] | s.opaque, br = p[s.stride + 1] | s.opaque;
-      } else {
-        if (ix + 1 < 0 || ix >= s.width || iy + 1 < 0 || iy >= s.height) continue;  // nothing there
-        tl = s.At(ix, iy), tr = s.At(ix + 1, iy), bl = s.At(ix, iy + 1), br = s.At(ix + 1, iy + 1);
-      }
-      if ((tl | tr | bl | br) == 0) continue;
-      uint32_t src = Bilinear(tl, tr, bl, br, (x1 >> 9) & 0x7F, (y1 >> 9) & 0x7F);
+    int x = left;
+    for (; x + 4 <= right; x += 4) {
+      uint32_t q[4][4];
+      int dx[4], dy[4];
+      uint32_t any = 0;
+      for (int k = 0; k < 4; ++k, vx += m[0], vy += m[3]) any |= Quad(s, vx, vy, q[k], dx[k], dy[k]);
+      // A pixel with no texel inside filters to 0, which OVER leaves as it is.
+      if (any) OverFour(d + x, q, dx, dy, alpha);
+    }
+    for (; x < right; ++x, vx += m[0], vy += m[3]) {
+      uint32_t q[4];
+      int distx, disty;
+      if (Quad(s, vx, vy, q, distx, disty) == 0) continue;
+      uint32_t src = Bilinear(q[0], q[1], q[2], q[3], distx, disty);
       if (alpha != 255) src = MulUn8x4(src, uint32_t(alpha));
       if (src == 0) continue;
-      // OVER on all four bytes: the target's fourth byte is kept as pixman keeps it.
       d[x] = AddUn8x4(MulUn8x4(d[x], 255 - (src >> 24)), src);
     }
   }
