@@ -5,6 +5,9 @@
 # process (from /proc/PID/stat) as a percentage of one core, and the machine's load.
 #   bash scripts/idle_cpu.sh [SECONDS] [RUNS]
 #   PERF=1 bash scripts/idle_cpu.sh   also records a perf profile of each run (perf report -i FILE)
+#   WARMUP=S                          seconds left out at the start (default 3: start-up and the
+#                                     demo's two-second opening movie are not what is measured)
+#   TPX=PATH                          another tpx binary to measure (e.g. an older build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -14,7 +17,8 @@ if [ ! -x "$build/src/app/tpx" ] || [ ! -x "$build/tools/tpxtool/tpxtool" ] || [
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
   cmake --build "$build" -j6 --target tpx tpxtool demo > /dev/null
 fi
-tpx=$(realpath "$build/src/app/tpx")
+tpx=$(realpath "${TPX:-$build/src/app/tpx}")
+warmup=${WARMUP:-3}
 tpxtool=$(find "$build" -name tpxtool -type f -perm -u+x | head -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +40,7 @@ measure() {
 #!/usr/bin/env bash
 "$tpx" --save-dir "$save" "$dir" > "$work/log-$name-$run" 2>&1 &
 pid=\$!
-sleep 1   # start-up (script image, pictures, window) is not what is measured
+sleep $warmup
 read -r -a before < /proc/\$pid/stat
 start=\$(date +%s.%N)
 [ -n "\${PERF:-}" ] && perf record -q -g -p \$pid -o "$work/perf-$name-$run.data" -- sleep $seconds 2>/dev/null || sleep $seconds
