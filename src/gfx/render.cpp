@@ -2,7 +2,7 @@
 // scene walk HScene::DrawScene / DrawPrim.
 #include "gfx/render.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -458,8 +458,80 @@ inline void OverFour(uint32_t* d, const uint32_t (&q)[4][4], const int (&dx)[4],
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(_mm_packus_epi16(d0, d1), src));
 }
 
+#define TPX_AVX2 __attribute__((target("avx2")))
+
+TPX_AVX2 inline __m256i MulUn8x16(__m256i a, __m256i b) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+TPX_AVX2 inline __m256i FilterPairs(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i wx, __m256i wy) {
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i iwx = _mm256_sub_epi16(full, wx), iwy = _mm256_sub_epi16(full, wy);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(tl, iwx), _mm256_mullo_epi16(tr, wx));
+  const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(bl, iwx), _mm256_mullo_epi16(br, wx));
+  const __m256i tlo = _mm256_mullo_epi16(t, iwy), thi = _mm256_mulhi_epu16(t, iwy);
+  const __m256i blo = _mm256_mullo_epi16(b, wy), bhi = _mm256_mulhi_epu16(b, wy);
+  const __m256i f0 = _mm256_add_epi32(_mm256_unpacklo_epi16(tlo, thi), _mm256_unpacklo_epi16(blo, bhi));
+  const __m256i f1 = _mm256_add_epi32(_mm256_unpackhi_epi16(tlo, thi), _mm256_unpackhi_epi16(blo, bhi));
+  return _mm256_packs_epi32(_mm256_srli_epi32(f0, 16), _mm256_srli_epi32(f1, 16));
+}
+
+// Eight pixels whose quads all lie inside the picture (the caller checked the first and the
+// last: positions along a row are linear, the inside a rectangle), texels gathered.
+TPX_AVX2 void OverEight(uint32_t* d, const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy, pixman_fixed_t ux,
+                        pixman_fixed_t uy, int alpha) {
+  const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i x1 = _mm256_add_epi32(_mm256_set1_epi32(vx - pixman_fixed_1 / 2), _mm256_mullo_epi32(k, _mm256_set1_epi32(ux)));
+  const __m256i y1 = _mm256_add_epi32(_mm256_set1_epi32(vy - pixman_fixed_1 / 2), _mm256_mullo_epi32(k, _mm256_set1_epi32(uy)));
+  const __m256i seven = _mm256_set1_epi32(0x7F);
+  const __m256i dx = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(x1, 9), seven), 1);
+  const __m256i dy = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(y1, 9), seven), 1);
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y1, 16), _mm256_set1_epi32(s.stride)),
+                                         _mm256_srai_epi32(x1, 16));
+  const int* base = reinterpret_cast<const int*>(s.pixels);
+  const __m256i opaque = _mm256_set1_epi32(int(s.opaque));
+  const __m256i tl = _mm256_or_si256(_mm256_i32gather_epi32(base, index, 4), opaque);
+  const __m256i tr = _mm256_or_si256(_mm256_i32gather_epi32(base + 1, index, 4), opaque);
+  const __m256i bl = _mm256_or_si256(_mm256_i32gather_epi32(base + s.stride, index, 4), opaque);
+  const __m256i br = _mm256_or_si256(_mm256_i32gather_epi32(base + s.stride + 1, index, 4), opaque);
+  if (_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br)), _mm256_set1_epi32(-1)))
+    return;  // all transparent: OVER leaves the pixels as they are
+  // Each pixel's weight over its four channels, in the order the byte unpacking leaves them.
+  const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                                            5, 4, 5, 4, 5, 4, 5);
+  const __m256i spreadHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                                            8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s0 = FilterPairs(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero), _mm256_unpacklo_epi8(bl, zero),
+                           _mm256_unpacklo_epi8(br, zero), _mm256_shuffle_epi8(dx, spreadLo),
+                           _mm256_shuffle_epi8(dy, spreadLo));
+  __m256i s1 = FilterPairs(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero), _mm256_unpackhi_epi8(bl, zero),
+                           _mm256_unpackhi_epi8(br, zero), _mm256_shuffle_epi8(dx, spreadHi),
+                           _mm256_shuffle_epi8(dy, spreadHi));
+  if (alpha != 255) {
+    const __m256i a = _mm256_set1_epi16(short(alpha));
+    s0 = MulUn8x16(s0, a);
+    s1 = MulUn8x16(s1, a);
+  }
+  const __m256i src = _mm256_packus_epi16(s0, s1);
+  const __m256i a0 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s0, 0xFF), 0xFF);
+  const __m256i a1 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s1, 0xFF), 0xFF);
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i d0 = MulUn8x16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, a0));
+  const __m256i d1 = MulUn8x16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, a1));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_adds_epu8(_mm256_packus_epi16(d0, d1), src));
+}
+
+inline bool Inner(const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy) {
+  const int ix = (vx - pixman_fixed_1 / 2) >> 16, iy = (vy - pixman_fixed_1 / 2) >> 16;
+  return unsigned(ix) < unsigned(s.width - 1) && unsigned(iy) < unsigned(s.height - 1);
+}
+
 void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t (&m)[6], int left, int top, int right,
                     int bottom, int alpha) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   // The row's first pixel centre (left + ½, y + ½) through the matrix, rounded as pixman does.
   const int64_t halfX = (int64_t(m[0]) * 32768 + int64_t(m[1]) * 32768 + 0x8000) >> 16;
   const int64_t halfY = (int64_t(m[3]) * 32768 + int64_t(m[4]) * 32768 + 0x8000) >> 16;
@@ -468,6 +540,17 @@ void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t 
     pixman_fixed_t vy = pixman_fixed_t(int64_t(m[3]) * left + int64_t(m[4]) * y + m[5] + halfY);
     uint32_t* d = target.Row(y);
     int x = left;
+    if (avx2) {
+      for (; x + 8 <= right && !Inner(s, vx, vy); x += 4) {
+        uint32_t q[4][4];
+        int dx[4], dy[4];
+        uint32_t any = 0;
+        for (int k = 0; k < 4; ++k, vx += m[0], vy += m[3]) any |= Quad(s, vx, vy, q[k], dx[k], dy[k]);
+        if (any) OverFour(d + x, q, dx, dy, alpha);
+      }
+      for (; x + 8 <= right && Inner(s, vx + 7 * m[0], vy + 7 * m[3]); x += 8, vx += 8 * m[0], vy += 8 * m[3])
+        OverEight(d + x, s, vx, vy, m[0], m[3], alpha);
+    }
     for (; x + 4 <= right; x += 4) {
       uint32_t q[4][4];
       int dx[4], dy[4];
