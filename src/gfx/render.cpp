@@ -477,6 +477,22 @@ TPX_AVX2 inline __m256i FilterPairs(__m256i tl, __m256i tr, __m256i bl, __m256i 
   return _mm256_packs_epi32(_mm256_srli_epi32(f0, 16), _mm256_srli_epi32(f1, 16));
 }
 
+// Four pixels' texel pairs (two neighbours in a row) as one vector: each quad is two 8-byte
+// loads, its top and its bottom pair; cheaper than gathers on many processors.
+TPX_AVX2 inline __m256i TexelPairs(const uint32_t* base, const int32_t* at, size_t offset) {
+  long long q[4];
+  for (int i = 0; i < 4; ++i) std::memcpy(&q[i], base + size_t(at[i]) + offset, 8);
+  return _mm256_setr_epi64x(q[0], q[1], q[2], q[3]);
+}
+
+// The left (0x88: even) or right (0xDD: odd) texels of eight pairs, in pixel order: the
+// shuffle leaves pixels 0 1 4 5 2 3 6 7, the permutation puts them back.
+template <int kPick>
+TPX_AVX2 inline __m256i PairHalves(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), kPick)), 0xD8);
+}
+
 // Eight pixels whose quads all lie inside the picture (the caller checked the first and the
 // last: positions along a row are linear, the inside a rectangle), texels gathered.
 TPX_AVX2 void OverEight(uint32_t* d, const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy, pixman_fixed_t ux,
@@ -489,12 +505,18 @@ TPX_AVX2 void OverEight(uint32_t* d, const TurnedSource& s, pixman_fixed_t vx, p
   const __m256i dy = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(y1, 9), seven), 1);
   const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y1, 16), _mm256_set1_epi32(s.stride)),
                                          _mm256_srai_epi32(x1, 16));
-  const int* base = reinterpret_cast<const int*>(s.pixels);
+  // Each quad as two 8-byte loads (its top and its bottom pair of texels), then sorted into
+  // the four texel vectors; cheaper than gathers on many processors.
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  const size_t down = size_t(s.stride);
+  const __m256i top0 = TexelPairs(s.pixels, at, 0), top1 = TexelPairs(s.pixels, at + 4, 0);
+  const __m256i bottom0 = TexelPairs(s.pixels, at, down), bottom1 = TexelPairs(s.pixels, at + 4, down);
   const __m256i opaque = _mm256_set1_epi32(int(s.opaque));
-  const __m256i tl = _mm256_or_si256(_mm256_i32gather_epi32(base, index, 4), opaque);
-  const __m256i tr = _mm256_or_si256(_mm256_i32gather_epi32(base + 1, index, 4), opaque);
-  const __m256i bl = _mm256_or_si256(_mm256_i32gather_epi32(base + s.stride, index, 4), opaque);
-  const __m256i br = _mm256_or_si256(_mm256_i32gather_epi32(base + s.stride + 1, index, 4), opaque);
+  const __m256i tl = _mm256_or_si256(PairHalves<0x88>(top0, top1), opaque);
+  const __m256i tr = _mm256_or_si256(PairHalves<0xDD>(top0, top1), opaque);
+  const __m256i bl = _mm256_or_si256(PairHalves<0x88>(bottom0, bottom1), opaque);
+  const __m256i br = _mm256_or_si256(PairHalves<0xDD>(bottom0, bottom1), opaque);
   if (_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br)), _mm256_set1_epi32(-1)))
     return;  // all transparent: OVER leaves the pixels as they are
   // Each pixel's weight over its four channels, in the order the byte unpacking leaves them.
