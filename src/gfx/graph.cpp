@@ -94,6 +94,7 @@ void HGraph::FreeSurface() {
   std::free(pixels);
   pixels = nullptr;
   allocated = false;
+  Touch();
 }
 
 // A size of zero or below gives an allocated surface without pixels: every draw from or into
@@ -133,6 +134,7 @@ void HGraph::CreateSurface(int16_t w, int16_t h, HPixelFormat pixelFormat) {
   fromFile = false;
   allocated = true;
   hasAlpha = true;
+  Touch();
 }
 
 // ---- visual data ----
@@ -188,6 +190,7 @@ void HGraph::LoadVisualData(const uint8_t* data, int32_t size, const char* reque
   }
   fromFile = true;
   tintRed = tintGreen = tintBlue = 100;
+  Touch();
 }
 
 // ---- tint ----
@@ -224,6 +227,7 @@ void HGraph::Tint(int red, int green, int blue) {
   tintRed = static_cast<uint8_t>(red);
   tintGreen = static_cast<uint8_t>(green);
   tintBlue = static_cast<uint8_t>(blue);
+  Touch();
 }
 
 // ---- saved form ----

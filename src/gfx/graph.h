@@ -78,6 +78,10 @@ struct HGraph {
   int16_t clipRight = 0;
   int16_t clipBottom = 0;
   HPixelFormat format = PixelFormat32bppRGB;
+  // Bumped by everything that changes the pixels or the shape of the surface (loading,
+  // creating, freeing, tinting, every draw into it, and direct writers such as the text
+  // stylers and the parts): the renderer redraws only what changed since the last frame.
+  uint64_t revision = 0;
 
   HGraph();
   HGraph(const HGraph&) = delete;
@@ -100,6 +104,10 @@ struct HGraph {
 
   void SaveGraph(HByteBuffer& out) const;
   void RestoreGraph(HByteBuffer& in, HPackManager& packs);
+
+  // Marks the pixels as changed; whoever writes them other than through the drawing
+  // operations of render.h calls this.
+  void Touch() { ++revision; }
 
   int32_t Stride() const { return width * 4; }
   uint32_t* Row(int y) { return pixels + y * width; }

@@ -38,10 +38,14 @@ void HSystem::RenderFrame(int step) {
   Render(step, 0);
 }
 
+// Only what changed since the last frame is drawn and shown (see HScene::DrawFrame).
 void HSystem::Render(int motionElapsed, int fadeElapsed) {
   HGraph& back = theApp->backBuffer;
   scene.messageWindowColor = MessageWindowColor(*this);
-  scene.DrawScene(back);
+  scene.DrawFrame(back);
   LayTransitions(motionElapsed, fadeElapsed);
-  if (theApp->window && back.pixels) theApp->window->Present(back.pixels, back.width, back.height, back.Stride());
+  scene.FinishFrame(back);
+  const HDamage& changed = scene.frame.damage;
+  if (theApp->window && back.pixels)
+    theApp->window->PresentChanged(back.pixels, back.width, back.height, back.Stride(), changed.rects, changed.count);
 }

@@ -89,6 +89,7 @@ void HParts::SelectFrame(int f, HGraph* graphs) {
   const int w = Width(), h = Height();
   const uint32_t* src = Frame(f);
   for (int row = 0; row < h; ++row) std::memcpy(g->Row(Y() + row) + X(), src + size_t(row) * w, size_t(w) * 4);
+  g->Touch();
   current = int16_t(f);
 }
 
@@ -101,6 +102,7 @@ void HParts::BlendFrame(int f, int k, HGraph* graphs) {
     const int w = Width(), h = Height();
     const uint32_t* src = Frame(f);
     for (int row = 0; row < h; ++row) std::memcpy(g->Row(Y() + row) + X(), src + size_t(row) * w, size_t(w) * 4);
+    g->Touch();
     return;
   }
   HGraph* g = Target(f, graphs);
@@ -109,6 +111,7 @@ void HParts::BlendFrame(int f, int k, HGraph* graphs) {
   const uint32_t *fp = Frame(f), *cp = Frame(current);
   for (int row = 0; row < h; ++row)
     MixRow(g->Row(Y() + row) + X(), fp + size_t(row) * w, cp + size_t(row) * w, w, k < 0 ? 0 : k);
+  g->Touch();
 }
 
 // ---- the parts motion table ----

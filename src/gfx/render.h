@@ -13,6 +13,10 @@ struct HView;
 // Draw `source` into `target` as the prim says: BlitGraph when the prim is neither rotated
 // nor scaled, else one pixman composite.
 void DrawGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view);
+// Turned and scaled draws onto an opaque target (the back buffer) are composed by the
+// engine's own loop, which computes pixman's very pixels faster; false hands every such draw
+// to pixman (the tests and benchmarks compare the two).
+void SetOwnTurnedDraws(bool on);
 // Unscaled, unrotated composition by the pixel loops (four rules, exact to the byte).
 void BlitGraph(HGraph& target, int ox, int oy, const HPrim& prim, const HGraph& source, const HView& view);
 // Fill the record's rectangle with colour (0xAARRGGBB) at the record's alpha.

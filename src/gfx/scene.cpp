@@ -39,6 +39,7 @@ void HScene::InitScene(int clientWidth, int clientHeight) {
   prims[0].next = -1;
   for (HPrim& p : prims) p.link = -1;
   view.viewX = view.viewY = view.viewZ = 0;
+  AllocateFrame(clientWidth, clientHeight);
 }
 
 HPrim& HScene::SetKind(int p, HPrimKind kind) {

@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "gfx/graph.h"
 
@@ -75,6 +78,65 @@ struct HView {
   int32_t viewZ = 0;
 };
 
+// One drawing step of a frame, as the walk of the prim tree found it: everything that decides
+// the pixels it writes, and the box it may write. Two records with the same bytes write the
+// same pixels over the same pixels, so comparing a frame's steps with the last frame's tells
+// exactly where the picture can have changed.
+struct HDrawOp {
+  const HGraph* source;          // the graph a sprite or text prim draws; null for tiles
+  const uint32_t* sourcePixels;  // the source's shape and revision at the time of the walk
+  uint64_t sourceRevision;
+  HPrim prim;                    // as drawn: x, y and alpha taken along its link chain
+  int32_t ox, oy;
+  int32_t box[4];                // left, top, right, bottom (exclusive): what it may write
+  int16_t clip[4];               // the target's clip rectangle in force (left, top, right, bottom)
+  uint32_t color;                // a tile's colour
+  HView view;
+  int16_t sourceShape[6];        // width, height, offsetX, offsetY, originX, originY
+  uint8_t kind;                  // kPrimTile, or kPrimSprite for sprites and text alike
+  uint8_t sourceFlags;           // 1 allocated, 2 hasAlpha
+  uint8_t cover;                 // sets every pixel of its box whatever was there before
+  uint8_t transformed;           // takes the transformed path (sets the colour matrix's alpha)
+  int32_t sourceFormat;
+};
+static_assert(std::has_unique_object_representations_v<HDrawOp>, "draw steps are compared byte by byte");
+
+// Where a frame changed the target: up to kMaxRects disjoint rectangles (left, top, right,
+// bottom exclusive). No rectangle: the frame is the same as the last one.
+struct HDamage {
+  static constexpr int kMaxRects = 8;
+  int count = 0;
+  int32_t rects[kMaxRects][4] = {};
+  void Add(const int32_t (&box)[4]);
+  void All(int width, int height);
+};
+
+// What the renderer keeps from one frame to the next so that it draws only what changed: the
+// last frame's drawing steps and whether the target still holds exactly what they drew.
+struct HFrameCache {
+  static constexpr int kOpCapacity = 1024;
+  std::unique_ptr<HDrawOp[]> ops[2];  // this frame's steps and the last frame's
+  int count[2] = {0, 0};
+  int current = 0;
+  bool overflow = false;              // this frame had more steps than the table holds
+  // The target the last frame was drawn into, its shape, and its revision after that frame.
+  const HGraph* target = nullptr;
+  const uint32_t* targetPixels = nullptr;
+  int32_t targetWidth = 0;
+  int32_t targetHeight = 0;
+  uint64_t targetRevision = 0;
+  uint64_t drawnRevision = 0;         // after this frame's own drawing, before the transitions
+  bool valid = false;                 // the target holds exactly what the last steps drew
+  bool steady = false;                // the last steps, drawn again, leave the target as it is
+  std::vector<uint32_t> before;       // the target before a frame compared with it
+  HDamage damage;                     // what this frame changed
+  // Counts: frames drawn whole, frames of which only the changed part was drawn, and frames
+  // not drawn at all because nothing changed.
+  int64_t wholeFrames = 0;
+  int64_t partialFrames = 0;
+  int64_t skippedFrames = 0;
+};
+
 struct HScene {
   static constexpr int kGraphCount = 256;
   static constexpr int kPrimCount = 1024;
@@ -116,9 +178,22 @@ struct HScene {
   // True if `ancestor` is `p` or lies on p's parent chain.
   bool IsSelfOrAncestor(int ancestor, int p) const;
 
-  // Draw the tree from prim 0 into `target` (the back buffer).
+  // Draw the whole tree from prim 0 into `target`.
   void DrawScene(HGraph& target);
-  void DrawPrim(HGraph& target, int p, int ox, int oy, int depth = 0);
+  // One frame of the tick into `target` (the back buffer): the tree is walked as always (links
+  // followed, clip prims applied), but only what differs from the last frame is drawn, and
+  // `frame.damage` says where the target changed. FinishFrame follows the layers laid over the
+  // frame (the transitions): whatever they wrote counts as changed, and is drawn anew next time.
+  void DrawFrame(HGraph& target);
+  void FinishFrame(const HGraph& target);
+  // The walk: prim p and what it contains at the offset, as drawing steps appended to `ops`
+  // (drawn at once when the table is full).
+  void DrawPrim(HGraph& target, int p, int ox, int oy, int depth, HDrawOp* ops, int& count);
+
+  HFrameCache frame;
+  // The frame cache's tables, and the copy of a target of that size that a frame is compared
+  // with (start-up; a scene that never had them gets the tables at its first frame).
+  void AllocateFrame(int width, int height);
 
   // Saved forms: 1024 colour bytes; 53,248 prim bytes; the graph table.
   void SaveColors(HByteBuffer& out) const;

@@ -65,6 +65,7 @@ void HTransitions::DissolveStep(int step, HGraph& back, const HGraph& work, cons
       const int n = back.width * back.height;
       if (dissolveState == MaskHard) HardDissolveRow(back.pixels, work.pixels, n, uint8_t(e * 255 / T));
       else SoftDissolveRow(back.pixels, work.pixels, n, e * 512 / T);
+      back.Touch();
       break;
     }
     default:
@@ -118,6 +119,7 @@ void HTransitions::StartMaskDissolve(int duration, bool soft, const char* reques
 void CaptureScreen(const HGraph& back, HGraph& work) {
   if (!back.pixels || !work.pixels || back.width != work.width || back.height != work.height) return;
   CaptureRow(work.pixels, back.pixels, back.width * back.height);
+  work.Touch();
 }
 
 void LoadMask(HPackManager& packs, const char* request, HGraph& work) {
@@ -141,4 +143,5 @@ void LoadMaskData(const uint8_t* data, int32_t size, const char* request, HGraph
   const uint8_t* m = data + kVisualHeaderSize;
   uint8_t* out = reinterpret_cast<uint8_t*>(work.pixels);
   for (int64_t i = 0; i < payload; ++i) out[i * 4 + 3] = m[i];
+  work.Touch();
 }

@@ -45,6 +45,14 @@ struct Window {
   // Shows the back buffer: width × height pixels of 32-bit B,G,R,X, `stride` bytes a row.
   // The memory stays the engine's; the window may keep pointing at it until the next call.
   virtual void Present(const uint32_t* pixels, int width, int height, int stride) = 0;
+  // The same, told which parts changed since the last call: `count` disjoint rectangles
+  // (left, top, right, bottom exclusive, in client pixels); none when the frame is the same.
+  // It paces like Present. The default presents the whole frame.
+  virtual void PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
+                              int count) {
+    (void)rects, (void)count;
+    Present(pixels, width, height, stride);
+  }
 
   virtual void SetEvents(WindowEvents* events) { (void)events; }
   // Fixes the game area at the client size; the player cannot resize it.

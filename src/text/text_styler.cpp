@@ -64,6 +64,7 @@ void HTextStyler::ReleaseSurface() {
 
 void HTextStyler::NewPage() {
   if (surface.pixels) std::memset(surface.pixels, 0, size_t(surface.width) * surface.height * 4);
+  surface.Touch();
   penX = penY = 0;
   skipNow = 0;
   if (historyOn) {
@@ -248,6 +249,7 @@ void HTextStyler::ShowPage(int n) {
   n = ((n % kPageCount) + kPageCount) % kPageCount;
   shownBack = int8_t(n);
   if (surface.pixels) std::memset(surface.pixels, 0, size_t(surface.width) * surface.height * 4);
+  surface.Touch();
   const uint8_t body = bodyColour, edge = edgeColour;
   const int8_t size = fontSize, kind = fontKind;
   if (n != 0) {

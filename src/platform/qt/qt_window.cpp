@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -95,26 +96,53 @@ void QtGameArea::paintEvent(QPaintEvent* e) {
   if (picture.isNull()) {
     painter.fillRect(r, Qt::black);
   } else if (r.size() == picture.size()) {
-    // Unscaled: only the part to repaint is copied.
-    const QRect dirty = e->rect() & r;
-    painter.drawImage(dirty.topLeft(), picture, dirty.translated(-r.topLeft()));
+    // Unscaled: only the parts to repaint are copied.
+    for (const QRect& part : e->region()) {
+      const QRect dirty = part & r;
+      if (!dirty.isEmpty()) painter.drawImage(dirty.topLeft(), picture, dirty.translated(-r.topLeft()));
+    }
   } else {
+    // Scaled: the painter is clipped to the parts to repaint.
     painter.drawImage(r, picture);
   }
 }
 
-void QtGameArea::UpdateRows(int first, int last) {
+void QtGameArea::UpdateRects(const int32_t (*rects)[4], int count) {
   const QRect r = PictureRect();
-  const int ch = owner_->ClientHeight();
-  if (ch <= 0 || r.height() <= 0) return update();
-  if (r.height() == ch) return update(QRect(r.x(), r.y() + first, r.width(), last - first + 1));
-  // Scaled: the rows' band, widened by the reach of the smoothing.
-  const int top = r.y() + first * r.height() / ch - 2;
-  const int bottom = r.y() + ((last + 1) * r.height() + ch - 1) / ch + 2;
-  update(QRect(r.x(), top, r.width(), bottom - top));
+  const int cw = owner_->ClientWidth(), ch = owner_->ClientHeight();
+  if (cw <= 0 || ch <= 0 || r.width() <= 0 || r.height() <= 0) return update();
+  QRegion region;
+  for (int i = 0; i < count; ++i) {
+    const int32_t* c = rects[i];
+    if (r.width() == cw && r.height() == ch) {
+      region += QRect(r.x() + c[0], r.y() + c[1], c[2] - c[0], c[3] - c[1]);
+      continue;
+    }
+    // Scaled: the rectangle's pixels, widened by the reach of the smoothing.
+    const int left = r.x() + int(int64_t(c[0]) * r.width() / cw) - 2;
+    const int top = r.y() + int(int64_t(c[1]) * r.height() / ch) - 2;
+    const int right = r.x() + int((int64_t(c[2]) * r.width() + cw - 1) / cw) + 2;
+    const int bottom = r.y() + int((int64_t(c[3]) * r.height() + ch - 1) / ch) + 2;
+    region += QRect(left, top, right - left, bottom - top);
+  }
+  update(region);
 }
 
+bool QtGameArea::TrackedPointer(QPoint& global) const {
+  if (pointerTracked_) global = pointerGlobal_;
+  return pointerTracked_;
+}
+
+void QtGameArea::TrackPointer(bool inside, QPoint global) {
+  pointerTracked_ = inside;
+  pointerGlobal_ = global;
+}
+
+void QtGameArea::enterEvent(QEnterEvent* e) { TrackPointer(true, e->globalPosition().toPoint()); }
+void QtGameArea::leaveEvent(QEvent*) { TrackPointer(false, QPoint()); }
+
 void QtGameArea::Button(QMouseEvent* e, bool down) {
+  TrackPointer(true, e->globalPosition().toPoint());
   const int code = e->button() == Qt::LeftButton ? 4 : e->button() == Qt::RightButton ? 5 : 0;
   WindowEvents* events = owner_->Events();
   if (code == 0 || !events) return;
@@ -125,7 +153,10 @@ void QtGameArea::Button(QMouseEvent* e, bool down) {
 void QtGameArea::mousePressEvent(QMouseEvent* e) { Button(e, true); }
 void QtGameArea::mouseReleaseEvent(QMouseEvent* e) { Button(e, false); }
 
-void QtGameArea::mouseMoveEvent(QMouseEvent* e) { owner_->PlaceMenu(e->position().y() < 1); }
+void QtGameArea::mouseMoveEvent(QMouseEvent* e) {
+  TrackPointer(true, e->globalPosition().toPoint());
+  owner_->PlaceMenu(e->position().y() < 1);
+}
 
 void QtGameArea::wheelEvent(QWheelEvent* e) {
   if (WindowEvents* events = owner_->Events()) events->OnWheel(e->angleDelta().y());
@@ -323,41 +354,33 @@ void QtWindow::Close() {
 
 void QtWindow::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-// A frame that did not change since the last one is not presented again, and of a changed
-// one only the band of changed rows is repainted and sent to the display. The wait for the
-// display's next frame is the same either way, so the game's timing does not depend on it.
-void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
+bool QtWindow::ViewPicture(const uint32_t* pixels, int width, int height, int stride) {
   // A view over the back buffer, not a copy: the engine keeps the memory alive, and draws the
   // next frame only after the events (and so the repaint) of this one have been processed.
-  if (picture_.constBits() != reinterpret_cast<const uchar*>(pixels) || picture_.width() != width ||
-      picture_.height() != height || picture_.bytesPerLine() != stride)
-    picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
-  int first = 0, last = 0;
-  if (KeepChangedRows(pixels, width, height, stride, first, last) && !closed_) area_->UpdateRows(first, last);
+  if (picture_.constBits() == reinterpret_cast<const uchar*>(pixels) && picture_.width() == width &&
+      picture_.height() == height && picture_.bytesPerLine() == stride)
+    return false;
+  picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
+  return true;
+}
+
+void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
+  ViewPicture(pixels, width, height, stride);
+  if (!closed_) area_->update();
   WaitForFrame();
 }
 
-bool QtWindow::KeepChangedRows(const uint32_t* pixels, int width, int height, int stride, int& first, int& last) {
-  const size_t rowBytes = size_t(width) * 4;
-  const auto row = [&](int y) { return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uchar*>(pixels) + size_t(y) * size_t(stride)); };
-  if (width != shownWidth_ || height != shownHeight_) {
-    shownWidth_ = width;
-    shownHeight_ = height;
-    shown_.assign(size_t(width) * size_t(height), 0);
-    for (int y = 0; y < height; ++y) std::memcpy(&shown_[size_t(y) * size_t(width)], row(y), rowBytes);
-    first = 0;
-    last = height - 1;
-    return height > 0;
+// Only the changed parts are repainted and sent to the display; a frame that is the same as
+// the last one is not presented at all. The wait for the display's next frame is the same
+// either way, so the game's timing does not depend on what changed.
+void QtWindow::PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
+                              int count) {
+  const bool fresh = ViewPicture(pixels, width, height, stride);
+  if (!closed_) {
+    if (fresh) area_->update();
+    else if (count > 0) area_->UpdateRects(rects, count);
   }
-  first = -1;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* kept = &shown_[size_t(y) * size_t(width)];
-    if (std::memcmp(kept, row(y), rowBytes) == 0) continue;
-    std::memcpy(kept, row(y), rowBytes);
-    if (first < 0) first = y;
-    last = y;
-  }
-  return first >= 0;
+  WaitForFrame();
 }
 
 // Frame pacing: one frame per period of the display's refresh rate (or of the rate set by
@@ -378,8 +401,15 @@ void QtWindow::WaitForFrame() {
   nextFrame_ = now + period;
 }
 
+// While the pointer is over the game area its place comes from the area's own events (every
+// move is reported there); asking the display every tick would cost a round trip to it each
+// frame. Off the area, the display is asked.
 void QtWindow::GetPointer(int& x, int& y) const {
-  const QPoint c = area_->ToClient(area_->mapFromGlobal(QCursor::pos(area_->screen())));
+  QPoint global;
+  // A position left over from a drag that ended off the area is not trusted either.
+  if (!area_->TrackedPointer(global) || !area_->rect().contains(area_->mapFromGlobal(global)))
+    global = QCursor::pos(area_->screen());
+  const QPoint c = area_->ToClient(area_->mapFromGlobal(global));
   x = c.x();
   y = c.y();
 }
@@ -390,7 +420,9 @@ void QtWindow::MovePointer(int x, int y) {
   // The centre of the client pixel, so reading the pointer back gives the same pixel.
   const QPoint inArea(r.x() + int(std::floor((x + 0.5) * r.width() / clientWidth_)),
                       r.y() + int(std::floor((y + 0.5) * r.height() / clientHeight_)));
-  QCursor::setPos(area_->screen(), area_->mapToGlobal(inArea));
+  const QPoint global = area_->mapToGlobal(inArea);
+  QCursor::setPos(area_->screen(), global);
+  area_->TrackPointer(area_->rect().contains(inArea), global);
 }
 
 void QtWindow::CentreDialog(QWidget* dialog) const {

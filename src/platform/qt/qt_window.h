@@ -32,8 +32,13 @@ class QtGameArea : public QWidget {
   QRect PictureRect() const;
   // A point of the area in client pixels.
   QPoint ToClient(QPointF areaPoint) const;
-  // Repaints the part of the area that shows client rows first .. last.
-  void UpdateRows(int first, int last);
+  // Repaints the parts of the area that show the client rectangles (left, top, right,
+  // bottom exclusive).
+  void UpdateRects(const int32_t (*rects)[4], int count);
+  // The pointer's place on the screen as the area's own events last gave it, while the
+  // pointer is over the area (false otherwise: the system must be asked).
+  bool TrackedPointer(QPoint& global) const;
+  void TrackPointer(bool inside, QPoint global);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -43,10 +48,14 @@ class QtGameArea : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void Button(QMouseEvent* e, bool down);
   QtWindow* owner_;
+  bool pointerTracked_ = false;
+  QPoint pointerGlobal_;
 };
 
 class QtWindow : public QMainWindow, public Window {
@@ -57,6 +66,8 @@ class QtWindow : public QMainWindow, public Window {
 
   // Window
   void Present(const uint32_t* pixels, int width, int height, int stride) override;
+  void PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
+                      int count) override;
   void SetEvents(WindowEvents* events) override { events_ = events; }
   void SetClientSize(int width, int height) override;
   void SetTitle(const char* text) override;
@@ -101,16 +112,13 @@ class QtWindow : public QMainWindow, public Window {
   void ApplyItem(QAction* action, uint32_t state);
   int ChooseScale() const;
   void WaitForFrame();
-  // Compares a frame with the one presented last, row by row, and keeps its changed rows;
-  // false when no row changed, else true with the first and last changed rows.
-  bool KeepChangedRows(const uint32_t* pixels, int width, int height, int stride, int& first, int& last);
+  // The picture laid over the back buffer's memory (no copy); true when it is a new one.
+  bool ViewPicture(const uint32_t* pixels, int width, int height, int stride);
 
   QtGameArea* area_ = nullptr;
   WindowEvents* events_ = nullptr;
   QMap<int32_t, QAction*> actions_;
   QImage picture_;
-  std::vector<uint32_t> shown_;  // the frame presented last, width x height, to find changes
-  int shownWidth_ = 0, shownHeight_ = 0;
   QRect savedGeometry_;  // the window's place before full screen, restored after it
   int clientWidth_ = 640;
   int clientHeight_ = 480;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The engine's own CPU time while it plays in a window under Xvfb: the demo (a star turning,
+# the rest still) and a still scene (bench/idle/still.tps: one picture, nothing moving), each
+# for SECONDS (default 20) of wall time, RUNS times (default 1). Prints user+sys of the tpx
+# process (from /proc/PID/stat) as a percentage of one core, and the machine's load.
+#   bash scripts/idle_cpu.sh [SECONDS] [RUNS]
+#   PERF=1 bash scripts/idle_cpu.sh   also records a perf profile of each run (perf report -i FILE)
+#   WARMUP=S                          seconds left out at the start (default 3: start-up and the
+#                                     demo's two-second opening movie are not what is measured)
+#   TPX=PATH                          another tpx binary to measure (e.g. an older build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+runs=${2:-1}
+build=build/release
+if [ ! -x "$build/src/app/tpx" ] || [ ! -x "$build/tools/tpxtool/tpxtool" ] || [ ! -f "$build/demo/game/demo.bch" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$build" -j6 --target tpx tpxtool demo > /dev/null
+fi
+tpx=$(realpath "${TPX:-$build/src/app/tpx}")
+warmup=${WARMUP:-3}
+tpxtool=$(find "$build" -name tpxtool -type f -perm -u+x | head -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The still scene's folder: its script and the demo's background archive.
+mkdir -p "$work/still"
+"$tpxtool" script compile bench/idle/still.tps -o "$work/still/still.bch"
+cp "$build/demo/game/bg.bin" "$work/still/"
+
+ticks_per_second=$(getconf CLK_TCK)
+
+# One run: the game in a window under its own X server for $seconds; prints the percentage.
+measure() {
+  local dir=$1 name=$2 run=$3
+  local save="$work/save-$name-$run"
+  mkdir -p "$save"
+  local script="$work/run-$name-$run.sh"
+  cat > "$script" <<RUN
+#!/usr/bin/env bash
+"$tpx" --save-dir "$save" "$dir" > "$work/log-$name-$run" 2>&1 &
+pid=\$!
+sleep $warmup
+read -r -a before < /proc/\$pid/stat
+start=\$(date +%s.%N)
+[ -n "\${PERF:-}" ] && perf record -q -g -p \$pid -o "$work/perf-$name-$run.data" -- sleep $seconds 2>/dev/null || sleep $seconds
+read -r -a after < /proc/\$pid/stat
+end=\$(date +%s.%N)
+kill \$pid; wait \$pid 2>/dev/null || true
+# Fields 14 and 15 (utime, stime) in clock ticks; the name field has no spaces here.
+echo "\$(( after[13] + after[14] - before[13] - before[14] )) \$start \$end"
+RUN
+  chmod +x "$script"
+  local out
+  out=$(PERF="${PERF:-}" xvfb-run -a -s "-screen 0 1280x1024x24" "$script")
+  read -r used start end <<< "$out"
+  python3 -c "import sys; u,s,e,t=map(float,sys.argv[1:]); print('%.2f' % (100.0*u/t/(e-s)))" "$used" "$start" "$end" "$ticks_per_second"
+  if [ -n "${PERF:-}" ] && [ -f "$work/perf-$name-$run.data" ]; then
+    cp "$work/perf-$name-$run.data" "/tmp/idle-perf-$name-$run.data"
+    echo "  perf profile: /tmp/idle-perf-$name-$run.data" >&2
+  fi
+}
+
+for name in demo still; do
+  dir=$(realpath "$build/demo/game")
+  [ "$name" = still ] && dir="$work/still"
+  figures=()
+  for ((r = 1; r <= runs; ++r)); do figures+=("$(measure "$dir" "$name" "$r")"); done
+  printf '%-6s %ss: %s %% of one core (runs: %s)\n' "$name" "$seconds" \
+    "$(printf '%s\n' "${figures[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" "${figures[*]}"
+done
+echo "load: $(uptime)"
