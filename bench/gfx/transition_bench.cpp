@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "gfx/blend.h"
 #include "gfx/mix_rows.h"
@@ -62,6 +63,12 @@ void Memcpy() {
 // The goal applies to the width chosen at run time; a forced narrower width is information.
 double GoalFor(int width, int chosen) { return width == chosen ? 2.0 : 0.0; }
 
+// The work with the vector width it runs at, for the table.
+void Label(benchmark::State& state, const char* work) {
+  const int width = int(state.range(0));
+  state.SetLabel(std::string(work) + (width == 8 ? ", AVX2" : width == 4 ? ", SSE2" : ", scalar") + " (peer: memcpy)");
+}
+
 void Dissolve(benchmark::State& state, int kind) {
   const int chosen = BlendVectorWidth();
   SetBlendVectorWidth(int(state.range(0)));
@@ -80,18 +87,18 @@ void Dissolve(benchmark::State& state, int kind) {
 }
 
 void BM_HardDissolve(benchmark::State& state) {
-  state.SetLabel("hard mask dissolve 800x600 (peer: memcpy)");
+  Label(state, "hard mask dissolve 800x600");
   Dissolve(state, HTransitions::MaskHard);
 }
 void BM_SoftDissolve(benchmark::State& state) {
-  state.SetLabel("soft mask dissolve 800x600, all in band (peer: memcpy)");
+  Label(state, "soft mask dissolve 800x600, all in band");
   Dissolve(state, HTransitions::MaskSoft);
 }
 BENCHMARK(BM_HardDissolve)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
 BENCHMARK(BM_SoftDissolve)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
 
 void BM_PartsBlend(benchmark::State& state) {
-  state.SetLabel("parts cross-fade 800x600 (peer: memcpy)");
+  Label(state, "parts cross-fade 800x600");
   const int chosen = BlendVectorWidth();
   SetBlendVectorWidth(int(state.range(0)));
   HParts& p = S().parts;
