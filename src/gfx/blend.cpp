@@ -165,20 +165,6 @@ void BlendFillSse2(uint32_t* d, int n, uint32_t c, int a) {
 
 // ---- AVX2: 8 pixels a step (unpack and pack work within 128-bit halves alike) ----
 
-#define TPX_AVX2 __attribute__((target("avx2")))
-
-// The row's last pixels go to the narrower loop, which is legacy SSE code: the wide
-// registers' upper halves are cleared before it, as running it with them dirty costs a state
-// change every row (the compiler does not do this before a jump to another function).
-#define TPX_SSE2_TAIL(call)  \
-  do {                       \
-    if (i < n) {             \
-      _mm256_zeroupper();    \
-      call;                  \
-    }                        \
-  } while (0)
-
-
 TPX_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 TPX_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 TPX_AVX2 inline __m256i Alpha16x(__m256i v) {

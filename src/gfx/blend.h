@@ -29,3 +29,18 @@ uint32_t BlendFillReference(uint32_t d, uint32_t c, int a);
 // Which loops run: 8 (AVX2), 4 (SSE2) or 1 (scalar). Tests force each in turn.
 int BlendVectorWidth();
 void SetBlendVectorWidth(int width);
+
+// For the vector loops of the pixel files, which include <immintrin.h>: a function compiled
+// for AVX2 (chosen at run time, so any x86 build has it), and the hand-over of a row's last
+// pixels to the narrower loop. That loop is legacy SSE code, so the wide registers' upper
+// halves are cleared before it: running it with them dirty costs a state change every row,
+// and the compiler does not clear them before a jump to another function. Expects the loop's
+// `i` and `n`.
+#define TPX_AVX2 __attribute__((target("avx2")))
+#define TPX_SSE2_TAIL(call) \
+  do {                      \
+    if (i < n) {            \
+      _mm256_zeroupper();   \
+      call;                 \
+    }                       \
+  } while (0)

@@ -458,8 +458,6 @@ inline void OverFour(uint32_t* d, const uint32_t (&q)[4][4], const int (&dx)[4],
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(_mm_packus_epi16(d0, d1), src));
 }
 
-#define TPX_AVX2 __attribute__((target("avx2")))
-
 TPX_AVX2 inline __m256i MulUn8x16(__m256i a, __m256i b) {
   const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80));
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
