@@ -157,6 +157,22 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     else if (name == "--kill") ok = flag(o.kill);
     else if (name == "--version") ok = flag(o.version);
     else if (name == "--help" || name == "-h") ok = flag(o.help);
+    else if (name == "--text-clipboard") ok = flag(o.textClipboard);
+    else if (name == "--lang") {
+      ok = takeValue();
+      if (ok && value != "ja" && value != "en") {
+        error = "--lang: '" + value + "' is not ja or en";
+        ok = false;
+      }
+      if (ok) o.lang = value;
+    } else if (name == "--translation") {
+      ok = takeValue() && !value.empty();
+      if (!ok && error.empty()) error = name + " needs a value";
+      if (ok) o.translation = value == "none" ? value : FromHere(value);
+    } else if (name == "--text-hook") {
+      ok = integer(1, 65535, n);
+      o.textHookPort = static_cast<int32_t>(n);
+    }
     else if (name == "--step") {
       ok = integer(0, 60000, n);
       o.step = static_cast<int32_t>(n);
@@ -221,6 +237,8 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
 }
 
 bool CheckOptionFiles(const HOptions& o, std::string& error) {
+  if (!o.translation.empty() && o.translation != "none" && !CommandLineFile("--translation", o.translation, error))
+    return false;
   return o.inputFile.empty() || CommandLineFile("--input", o.inputFile, error);
 }
 
@@ -257,6 +275,13 @@ const char* OptionsHelp() {
          "  --memory-limit SIZE  the game's memory budget: pictures, texts, arrays and decoded\n"
          "                      data past SIZE end the game with the out-of-memory message\n"
          "                      (bytes, or with K, M or G; default 2G)\n"
+         "  --lang ja|en        the engine's own texts (menus, dialogs, boxes) in Japanese or\n"
+         "                      English (default: from the locale; ja in headless runs); also\n"
+         "                      picks the game translation GAME_DIR/translations/LANG.po\n"
+         "  --translation FILE  play with the translation FILE.po (or .mo); none: untranslated\n"
+         "  --text-hook PORT    serve each completed message as UTF-8 over a WebSocket on\n"
+         "                      127.0.0.1:PORT (the last 20 to a client that connects later)\n"
+         "  --text-clipboard    copy each completed message to the clipboard\n"
          "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
          "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"

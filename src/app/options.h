@@ -43,6 +43,14 @@ struct HOptions {
   bool version = false;
   bool help = false;
   std::string gameDir;        // empty: the default choice (see main.cpp)
+  // Beyond the game: the engine's own language (--lang ja|en; empty: from the locale in a
+  // window, "ja" headless), which also picks GAME_DIR/translations/LANG.po; a game translation
+  // (--translation FILE.po|FILE.mo|none; empty: by language); the message text served to
+  // readers (--text-hook PORT on 127.0.0.1, 0: off; --text-clipboard).
+  std::string lang;
+  std::string translation;
+  int32_t textHookPort = 0;
+  bool textClipboard = false;
   // Hardening: the memory budget (bytes; --memory-limit SIZE, default 2 GiB).
   int64_t memoryLimit = int64_t(2) << 30;
 };

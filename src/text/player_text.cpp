@@ -1,0 +1,30 @@
+#include "text/player_text.h"
+
+#include "platform/file.h"
+#include "res/cp932.h"
+
+std::string PlayerTextUtf8(std::string_view engineText) {
+  // The marker is a single-byte character, so it is replaced only outside two-byte characters
+  // (0x7E may stand as the second byte of one).
+  std::string cp932;
+  cp932.reserve(engineText.size());
+  std::string utf8;
+  auto flush = [&] {
+    utf8 += Cp932ToUtf8Lossy(cp932, "\xEF\xBF\xBD");
+    cp932.clear();
+  };
+  for (size_t i = 0; i < engineText.size(); ++i) {
+    const uint8_t c = uint8_t(engineText[i]);
+    if (IsCp932LeadByte(c) && i + 1 < engineText.size()) {
+      cp932 += engineText[i];
+      cp932 += engineText[++i];
+    } else if (c == '~') {
+      flush();
+      utf8 += '\n';
+    } else {
+      cp932 += char(c);
+    }
+  }
+  flush();
+  return utf8;
+}
