@@ -22,6 +22,9 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->glyphRasterizer = platform.glyphRasterizer;
     theApp->sound.audioDevice = platform.audio;
     theApp->sound.media = platform.media;
+    theApp->speech = platform.speech;
+    theApp->inputSource = platform.inputSource;
+    for (MessageListener* listener : platform.messageListeners) theApp->messageStream.Attach(listener);
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
     // The caption is the game title, empty until the script image has set it.

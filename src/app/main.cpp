@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/single_instance.h"
 #include "script/stop_request.h"
+#include "texthook/text_hook.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #endif
@@ -32,6 +33,14 @@
 #endif
 #if TPX_WITH_FFMPEG
 #include "platform/ffmpeg/media_reader_ffmpeg.h"
+#endif
+#if TPX_WITH_GAMEPAD
+#include "gamepad/sdl_gamepad.h"
+#endif
+#if TPX_WITH_SPEECH
+#include "app/application.h"
+#include "speech/self_voicing.h"
+#include "speech/speaking_dialogs.h"
 #endif
 
 namespace {
@@ -162,6 +171,8 @@ int main(int argc, char** argv) {
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
     platform.singleInstance = qt->GetSingleInstance();
+    platform.messageListeners.push_back(qt->GetAccessibilityListener());
+    if (options.textClipboard) platform.messageListeners.push_back(qt->GetClipboardListener());
   }
 #endif
   // Movies: on FFmpeg in every run; a headless run decodes them without showing them.
@@ -185,6 +196,41 @@ int main(int argc, char** argv) {
 #if TPX_WITH_FFMPEG
   FfmpegMediaReaderFactory ffmpegMedia;
   platform.media = &ffmpegMedia;
+#endif
+  // The message text for readers' tools: a WebSocket on 127.0.0.1. A port that cannot be had
+  // leaves the game playing without it.
+  HTextHook textHook;
+  if (options.textHookPort > 0) {
+    std::string hookError;
+    if (textHook.Start(static_cast<uint16_t>(options.textHookPort), hookError))
+      platform.messageListeners.push_back(&textHook);
+    else
+      LogNotice("text hook: %s", hookError.c_str());
+  }
+#if TPX_WITH_SPEECH
+  // Self-voicing: through the engine's mixer at the voice class's volume (class 0), both read
+  // while the engine runs. Listening always, reading only while on.
+  HSelfVoicing::Sink speechSink;
+  speechSink.output = [] { return theApp ? theApp->sound.Output() : nullptr; };
+  speechSink.volume = [] { return theApp ? VolumeLaw(100, theApp->sound.ClassLevel(0), 100) : 0; };
+  HSelfVoicing selfVoicing(speechSink, options.speechRate);
+  if (options.selfVoicing) {
+    std::string speechError;
+    if (!selfVoicing.TurnOn(speechError)) LogNotice("self-voicing: %s", speechError.c_str());
+  }
+  platform.speech = &selfVoicing;
+  platform.messageListeners.push_back(&selfVoicing);
+  SpeakingDialogs speakingDialogs(*platform.dialogs, selfVoicing);
+  platform.dialogs = &speakingDialogs;
+#endif
+#if TPX_WITH_GAMEPAD
+  // Gamepads play windowed games; headless runs take their input from --input alone.
+  SdlGamepad gamepad;
+  if (!options.headless) {
+    std::string padError;
+    if (gamepad.Init(padError)) platform.inputSource = &gamepad;
+    else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
+  }
 #endif
   if (options.step >= 0) {
     platform.clock = &virtualClock;

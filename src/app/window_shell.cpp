@@ -5,6 +5,7 @@
 #include "app/config_dialogs.h"
 #include "platform/dialogs.h"
 #include "save/save_dialog.h"
+#include "speech/speech_control.h"
 
 namespace {
 
@@ -120,6 +121,9 @@ void HMainWindow::DispatchPosted() {
 }
 
 void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
+  // The self-voicing key: no input code of the game, so the game sees nothing of it.
+  if (virtualKey == kSpeechToggleKey && theApp->speech && !(keyData & kKeyRepeatBit) && !theApp->input.altHeld)
+    theApp->speech->Toggle();
   theApp->input.KeyDown(virtualKey, keyData);
   theApp->movie.CheckMovieSkip(theApp->input.held);  // also for keys that have no input code
 }

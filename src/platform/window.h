@@ -62,6 +62,11 @@ struct Window {
   virtual void SetMenu(const MenuEntry* entries, int count) { (void)entries, (void)count; }
   virtual void SetMenuItemState(int32_t id, uint32_t state) { (void)id, (void)state; }
   virtual void SetMenuItemText(int32_t id, const char* text) { (void)id, (void)text; }
+  // Opens the menu bar's first menu for the keys to walk (a gamepad's Start button).
+  virtual void OpenMenu() {}
+  // While a menu is open: the key (an arrow, Enter or Escape) walks it, and true is returned;
+  // otherwise false and the key is the game's.
+  virtual bool MenuKey(uint32_t virtualKey) { (void)virtualKey; return false; }
 
   // Full screen without a display-mode change: available when the screen holds the client size.
   virtual bool FullScreenAvailable() const { return false; }

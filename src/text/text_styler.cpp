@@ -75,6 +75,7 @@ void HTextStyler::NewPage() {
   glyphCount[currentPage] = 0;
   pageData[currentPage][0] = pageData[currentPage][1] = 0;
   shownBack = 0;
+  ReportCleared();
 }
 
 void HTextStyler::UpdateRamp() {
@@ -212,6 +213,7 @@ void HTextStyler::EndPrint() {
   owner = -1;
   NextLine();
   printing = 0;
+  ReportCompleted();
 }
 
 void HTextStyler::PutChar() {

@@ -15,6 +15,7 @@
 
 #include "platform/log.h"
 #include "qt_dialogs.h"
+#include "qt_message_listeners.h"
 #include "qt_movie_view.h"
 #include "qt_single_instance.h"
 #include "qt_window.h"
@@ -44,8 +45,10 @@ class QtPlatformImpl : public QtPlatform {
     window_->SetScale(scale);
     dialogs_.SetOwner(window_.get());
     instance_.SetWindow(window_.get());
+    accessibility_ = std::make_unique<QtMessageAccessibility>(window_->GameArea());
   }
   ~QtPlatformImpl() override {
+    accessibility_.reset();
     dialogs_.SetOwner(nullptr);
     movieView_ = nullptr;
     instance_.SetWindow(nullptr);
@@ -66,6 +69,8 @@ class QtPlatformImpl : public QtPlatform {
   Dialogs* GetDialogs() override { return &dialogs_; }
   SingleInstance* GetSingleInstance() override { return &instance_; }
   MovieFrameSink* GetMovieSink() override { return movieView_; }
+  MessageListener* GetClipboardListener() override { return &clipboard_; }
+  MessageListener* GetAccessibilityListener() override { return accessibility_.get(); }
 
  private:
   QApplication app_;
@@ -73,6 +78,8 @@ class QtPlatformImpl : public QtPlatform {
   QtDialogs dialogs_;
   QtSingleInstance instance_;
   QtMovieView* movieView_ = nullptr;
+  QtMessageClipboard clipboard_;
+  std::unique_ptr<QtMessageAccessibility> accessibility_;
 };
 
 bool Set(const char* name) {

@@ -294,6 +294,33 @@ void QtWindow::SetMenuItemText(int32_t id, const char* text) {
   if (QAction* action = actions_.value(id)) action->setText(FromCp932(text));
 }
 
+void QtWindow::OpenMenu() {
+  QMenuBar* bar = menuBar();
+  if (closed_ || !bar || bar->actions().isEmpty()) return;
+  if (fullScreen_) bar->show();
+  bar->setActiveAction(bar->actions().first());
+}
+
+bool QtWindow::MenuKey(uint32_t virtualKey) {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup) return false;
+  int key = 0;
+  switch (virtualKey) {
+    case kVkUp: key = Qt::Key_Up; break;
+    case kVkDown: key = Qt::Key_Down; break;
+    case kVkLeft: key = Qt::Key_Left; break;
+    case kVkRight: key = Qt::Key_Right; break;
+    case kVkReturn: key = Qt::Key_Return; break;
+    case kVkEscape: key = Qt::Key_Escape; break;
+    default: return false;
+  }
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(popup, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(popup, &release);
+  return true;
+}
+
 bool QtWindow::FullScreenAvailable() const {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   return s && s->size().width() >= clientWidth_ && s->size().height() >= clientHeight_;

@@ -74,6 +74,8 @@ class QtWindow : public QMainWindow, public Window {
   void SetMenu(const MenuEntry* entries, int count) override;
   void SetMenuItemState(int32_t id, uint32_t state) override;
   void SetMenuItemText(int32_t id, const char* text) override;
+  void OpenMenu() override;
+  bool MenuKey(uint32_t virtualKey) override;
   bool FullScreenAvailable() const override;
   void SetFullScreen(bool on) override;
   bool IsFullScreen() const override { return fullScreen_; }
