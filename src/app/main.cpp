@@ -104,8 +104,9 @@ void InstallStopSignals() {
 
 // Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
 // the process, which an exit on a bad command-line answer (status 2) leaves behind; they are
-// not the engine's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// not the engine's. The same for the D-Bus library, which SDL's game controller start-up and
+// Qt's accessibility bridge open on a desktop and whose connections live as long as the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
