@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   HSelfVoicing::Sink speechSink;
   speechSink.output = [] { return theApp ? theApp->sound.Output() : nullptr; };
   speechSink.volume = [] { return theApp ? VolumeLaw(100, theApp->sound.ClassLevel(0), 100) : 0; };
-  HSelfVoicing selfVoicing(speechSink, options.speechRate);
+  HSelfVoicing selfVoicing(speechSink, options.speechRate, options.speechAtStart);
   if (options.selfVoicing) {
     std::string speechError;
     if (!selfVoicing.TurnOn(speechError)) LogNotice("self-voicing: %s", speechError.c_str());

@@ -159,6 +159,7 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     else if (name == "--help" || name == "-h") ok = flag(o.help);
     else if (name == "--text-clipboard") ok = flag(o.textClipboard);
     else if (name == "--self-voicing") ok = flag(o.selfVoicing);
+    else if (name == "--speech-start") ok = flag(o.speechAtStart);
     else if (name == "--lang") {
       ok = takeValue();
       if (ok && value != "ja" && value != "en") {
@@ -289,6 +290,7 @@ const char* OptionsHelp() {
          "  --self-voicing      read each message aloud from the start (the V key turns it on\n"
          "                      and off at any time)\n"
          "  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)\n"
+         "  --speech-start      read each message as it starts printing, not once it is complete\n"
          "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
          "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"

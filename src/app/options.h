@@ -55,6 +55,7 @@ struct HOptions {
   // the reading rate in words a minute (--speech-rate WPM, 80-450).
   bool selfVoicing = false;
   int32_t speechRate = 175;
+  bool speechAtStart = false;  // --speech-start: read as a message starts, not once complete
   // Hardening: the memory budget (bytes; --memory-limit SIZE, default 2 GiB).
   int64_t memoryLimit = int64_t(2) << 30;
 };

@@ -5,7 +5,8 @@
 #include "platform/log.h"
 #include "platform/sound_output.h"
 
-HSelfVoicing::HSelfVoicing(Sink sink, int wordsPerMinute) : sink_(std::move(sink)), wordsPerMinute_(wordsPerMinute) {}
+HSelfVoicing::HSelfVoicing(Sink sink, int wordsPerMinute, bool readAtStart)
+    : sink_(std::move(sink)), wordsPerMinute_(wordsPerMinute), readAtStart_(readAtStart) {}
 
 HSelfVoicing::~HSelfVoicing() { Stop(); }
 
@@ -27,7 +28,13 @@ void HSelfVoicing::Toggle() {
 
 void HSelfVoicing::MessageBegun(int) { Stop(); }
 void HSelfVoicing::PageCleared(int) { Stop(); }
-void HSelfVoicing::MessageCompleted(int, std::string_view utf8) { Say(utf8); }
+void HSelfVoicing::MessageStarted(int, std::string_view utf8) {
+  if (readAtStart_) Say(utf8);
+}
+
+void HSelfVoicing::MessageCompleted(int, std::string_view utf8) {
+  if (!readAtStart_) Say(utf8);
+}
 
 void HSelfVoicing::Say(std::string_view utf8) {
   if (!on_) return;

@@ -27,7 +27,8 @@ class HSelfVoicing : public MessageListener, public SpeechControl {
     std::function<SoundOutput*()> output;    // null result: silent (no device)
     std::function<int32_t()> volume;         // hundredths of a decibel
   };
-  HSelfVoicing(Sink sink, int wordsPerMinute);
+  // `readAtStart`: each message is read as it starts printing, else once it is complete.
+  HSelfVoicing(Sink sink, int wordsPerMinute, bool readAtStart = false);
   ~HSelfVoicing() override;
 
   void Toggle() override;
@@ -37,6 +38,7 @@ class HSelfVoicing : public MessageListener, public SpeechControl {
   bool TurnOn(std::string& error);
 
   void MessageBegun(int styler) override;
+  void MessageStarted(int styler, std::string_view utf8) override;
   void MessageCompleted(int styler, std::string_view utf8) override;
   void PageCleared(int styler) override;
 
@@ -50,6 +52,7 @@ class HSelfVoicing : public MessageListener, public SpeechControl {
 
   Sink sink_;
   int wordsPerMinute_;
+  bool readAtStart_;
   bool on_ = false;
   EspeakSynth synth_;
   std::unique_ptr<SoundBuffer> buffer_;

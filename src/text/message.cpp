@@ -79,7 +79,7 @@ bool HTextStyler::Listened() const { return stream_ && !stream_->Empty(); }
 // no new message.
 void HTextStyler::ReportBegun() {
   if (!Listened() || text[0] == 0 || TextDigest(text) == reportedDigest_) return;
-  stream_->Begun(streamIndex_);
+  stream_->Begun(streamIndex_, PlayerTextUtf8(text));
 }
 
 void HTextStyler::ReportCompleted() {

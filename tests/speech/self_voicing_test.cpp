@@ -135,3 +135,21 @@ TEST_F(SelfVoicingRun, AMessageBoxIsReadToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelfVoicingRun, ReadAsTheMessageStartsBySetting) {
+  // 25 characters 30 ms apart from tick 10: complete in tick 57.
+  CompileWith(100, "TextSpeed(0, 30); TextPrint(0, \"This is the only message.\")");
+  const std::string wav = (dir_ / "out.wav").string();
+  auto peakWhilePrinting = [&] {
+    const audiotest::Output out = audiotest::ReadWave(wav);
+    return out.Frames() ? out.Peak(audiotest::Ms(10 * 16), audiotest::Ms(50 * 16), 0) : -1;
+  };
+  EXPECT_GT(Level("--self-voicing"), -40);
+  EXPECT_EQ(peakWhilePrinting(), 0) << "read once complete";
+  EXPECT_GT(Level("--self-voicing --speech-start"), -40);
+  EXPECT_GT(peakWhilePrinting(), 1000) << "read from the start";
+}
+
+}  // namespace

@@ -12,6 +12,10 @@ namespace {
 struct Recorder : MessageListener {
   std::vector<std::string> events;
   void MessageBegun(int styler) override { events.push_back("begun " + std::to_string(styler)); }
+  void MessageStarted(int styler, std::string_view utf8) override {
+    starts.push_back(std::to_string(styler) + " " + std::string(utf8));
+  }
+  std::vector<std::string> starts;
   void MessageCompleted(int styler, std::string_view utf8) override {
     events.push_back("done " + std::to_string(styler) + " " + std::string(utf8));
   }
@@ -45,6 +49,7 @@ TEST_F(Stream, TimedPrintIsCompletedWhenTheLastCharacterIsOut) {
   s.speed = 30;
   s.Print((kA + kI + kA).c_str(), 0);
   EXPECT_EQ(events(), (Events{"begun 0"}));
+  EXPECT_EQ(recorder_.starts, (Events{"0 あいあ"})) << "the whole text, ahead of the screen";
   s.Advance(16);  // the first character
   s.Advance(16);  // the second
   EXPECT_EQ(events().size(), 1u);
