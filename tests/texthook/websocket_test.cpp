@@ -2,6 +2,7 @@
 // handshake (the RFC's own example key), frames both ways, and the refusals.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "texthook/sha1.h"
@@ -105,6 +106,37 @@ TEST(Frames, ClientFramesAreUnmaskedAndBadOnesRefused) {
   EXPECT_EQ(ReadClientFrame(std::string("\x81\x02hi"), frame, consumed), FrameState::Bad) << "unmasked";
   EXPECT_EQ(ReadClientFrame(std::string("\x81\xFF\0\0\0\0\0\x01\0\x01", 10), frame, consumed), FrameState::Bad)
       << "larger than the limit";
+}
+
+// Whatever a client sends, the readers never read past it and take at most what is there:
+// valid requests and frames with bytes changed, cut or added, and noise (under the sanitizers).
+TEST(Frames, DamagedInputIsNeverReadPast) {
+  std::mt19937 random(24);
+  const std::string seeds[] = {kRequest, Masked(1, "hello"), Masked(9, std::string(130, 'p')),
+                               std::string("\x81\xFE\x01\x00", 4) + std::string(260, 'x')};
+  for (int round = 0; round < 20000; ++round) {
+    std::string input = seeds[round % 4];
+    const int edits = 1 + int(random() % 4);
+    for (int e = 0; e < edits && !input.empty(); ++e) {
+      const size_t at = random() % input.size();
+      switch (random() % 3) {
+        case 0: input[at] = char(random()); break;
+        case 1: input.resize(at); break;
+        default: input.insert(at, 1, char(random())); break;
+      }
+    }
+    std::string response;
+    size_t consumed = 0;
+    if (ReadHandshake(input, response, consumed) == HandshakeState::Accepted) {
+      EXPECT_LE(consumed, input.size());
+    }
+    ClientFrame frame;
+    consumed = 0;
+    if (ReadClientFrame(input, frame, consumed) == FrameState::Complete) {
+      EXPECT_LE(consumed, input.size());
+      EXPECT_LE(frame.payload.size(), kMaxClientFramePayload);
+    }
+  }
 }
 
 }  // namespace
