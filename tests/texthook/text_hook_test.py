@@ -2,7 +2,8 @@
 """The text hook with a real WebSocket client: the demo played headless with --text-hook;
 a client connected from the start receives the first three messages in order, a client that
 connects later receives them as the backlog, a request that is no WebSocket upgrade is refused,
-and the port listens on 127.0.0.1 and nowhere else.
+the port listens on 127.0.0.1 and nowhere else, and a second game asking for the same port plays
+on without it.
 
 usage: text_hook_test.py TPX GAME_DIR
 """
@@ -94,6 +95,12 @@ def main():
             addresses = listening_addresses(port)
             if addresses != ["0100007F"]:
                 failures.append("listening on %r, not on 127.0.0.1 alone" % addresses)
+            # A second game asking for the same port plays on without the hook, and says so.
+            second = subprocess.run([tpx, "--headless", "--step", "16", "--ticks", "30", "--save-dir",
+                                     os.path.join(tmp, "saves2"), "--text-hook", str(port), game],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+            if second.returncode != 0 or b"text hook: cannot listen on 127.0.0.1:%d" % port not in second.stderr:
+                failures.append("a port in use: status %d, %r" % (second.returncode, second.stderr[-300:]))
         finally:
             engine.send_signal(signal.SIGTERM)
             status = engine.wait(timeout=60)
