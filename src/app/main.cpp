@@ -35,6 +35,7 @@
 #include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
 #if TPX_WITH_GAMEPAD
+#include "gamepad/gamepad_config.h"
 #include "gamepad/sdl_gamepad.h"
 #endif
 #if TPX_WITH_SPEECH
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
   SdlGamepad gamepad;
   if (!options.headless) {
     std::string padError;
+    gamepad.SetMapping(LoadGamepadMapping(GamepadMappingPath()));
     if (gamepad.Init(padError)) platform.inputSource = &gamepad;
     else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
   }

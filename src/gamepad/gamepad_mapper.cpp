@@ -18,51 +18,56 @@ double Push(int v) {
 
 bool Inside(int x, int y, int width, int height) { return x >= 0 && y >= 0 && x < width && y < height; }
 
+constexpr uint16_t Bit(PadAction a) { return uint16_t(1u << int(a)); }
+
 struct KeyOf {
-  uint16_t button;
+  PadAction action;
   uint32_t virtualKey;
 };
 constexpr KeyOf kArrows[] = {
-    {PadState::kUp, kVkUp}, {PadState::kDown, kVkDown}, {PadState::kLeft, kVkLeft}, {PadState::kRight, kVkRight}};
+    {PadAction::Up, kVkUp}, {PadAction::Down, kVkDown}, {PadAction::Left, kVkLeft}, {PadAction::Right, kVkRight}};
 
 }  // namespace
 
 void GamepadMapper::Update(const PadState& pad, double ms, WindowEvents& events, Window& window, int width, int height) {
   Pointer(pad, ms, window, width, height);
-  Buttons(pad.buttons, events, window, width, height);
-  const bool ctrl = pad.rightTrigger >= kTriggerOn;
-  if (ctrl != ctrl_) {
-    if (ctrl) events.OnKeyDown(kVkControl, 1);
-    else events.OnKeyUp(kVkControl);
-    ctrl_ = ctrl;
-  }
+  Actions(ActionsOf(pad), events, window, width, height);
   Wheel(pad, ms, events);
   last_ = pad;
 }
 
+uint16_t GamepadMapper::ActionsOf(const PadState& pad) const {
+  uint16_t controls = pad.buttons;
+  if (pad.leftTrigger >= kTriggerOn) controls |= PadState::kLeftTrigger;
+  if (pad.rightTrigger >= kTriggerOn) controls |= PadState::kRightTrigger;
+  uint16_t actions = 0;
+  for (int c = 0; c < PadState::kControlCount; ++c)
+    if (controls & (1u << c)) actions |= Bit(mapping_.action[c]);
+  return uint16_t(actions & ~Bit(PadAction::None));
+}
+
 void GamepadMapper::Release(WindowEvents& events, Window& window) {
-  Buttons(0, events, window, 0, 0);
-  if (ctrl_) events.OnKeyUp(kVkControl);
-  ctrl_ = false;
+  Actions(0, events, window, 0, 0);
   last_ = PadState{};
   pushedMs_ = wheel_ = 0;
 }
 
-// A and B: a click at the pointer while it is over the game area, else the key; while a
-// menu is open they (and the d-pad) walk the menu instead and the game sees nothing.
-void GamepadMapper::Buttons(uint16_t now, WindowEvents& events, Window& window, int width, int height) {
-  const uint16_t down = uint16_t(now & ~last_.buttons), up = uint16_t(last_.buttons & ~now);
+// Decide and Cancel: a click at the pointer while it is over the game area, else the key;
+// while a menu is open they (and the arrows) walk the menu instead and the game sees nothing.
+void GamepadMapper::Actions(uint16_t now, WindowEvents& events, Window& window, int width, int height) {
+  const uint16_t down = uint16_t(now & ~lastActions_), up = uint16_t(lastActions_ & ~now);
+  lastActions_ = now;
   int x = -1, y = -1;
   window.GetPointer(x, y);
   const bool inside = Inside(x, y, width, height);
   struct Decide {
-    uint16_t button;
+    PadAction action;
     int code;
     uint32_t key;
     Went& went;
-  } decides[] = {{PadState::kA, kInputLeft, kVkReturn, aWent_}, {PadState::kB, kInputRight, kVkEscape, bWent_}};
+  } decides[] = {{PadAction::Decide, kInputLeft, kVkReturn, aWent_}, {PadAction::Cancel, kInputRight, kVkEscape, bWent_}};
   for (Decide& d : decides) {
-    if (down & d.button) {
+    if (down & Bit(d.action)) {
       if (window.MenuKey(d.key)) {
         d.went = Went::ToMenu;
       } else if (inside) {
@@ -72,18 +77,20 @@ void GamepadMapper::Buttons(uint16_t now, WindowEvents& events, Window& window, 
         d.went = Went::Key;
         events.OnKeyDown(d.key, 1);
       }
-    } else if (up & d.button) {
+    } else if (up & Bit(d.action)) {
       if (d.went == Went::Click) events.OnButton(d.code, false, x, y);
       else if (d.went == Went::Key) events.OnKeyUp(d.key);
       d.went = Went::Nowhere;
     }
   }
   for (const KeyOf& k : kArrows) {
-    if ((down & k.button) && !window.MenuKey(k.virtualKey)) events.OnKeyDown(k.virtualKey, 1);
-    if (up & k.button) events.OnKeyUp(k.virtualKey);
+    if ((down & Bit(k.action)) && !window.MenuKey(k.virtualKey)) events.OnKeyDown(k.virtualKey, 1);
+    if (up & Bit(k.action)) events.OnKeyUp(k.virtualKey);
   }
-  if (down & PadState::kStart) window.OpenMenu();
-  if (down & PadState::kBack) events.OnWheel(120);
+  if (down & Bit(PadAction::Menu)) window.OpenMenu();
+  if (down & Bit(PadAction::History)) events.OnWheel(120);
+  if (down & Bit(PadAction::Skip)) events.OnKeyDown(kVkControl, 1);
+  if (up & Bit(PadAction::Skip)) events.OnKeyUp(kVkControl);
 }
 
 // The pointer moves from where it is (the centre when it is off the game area) by the

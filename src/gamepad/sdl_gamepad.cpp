@@ -17,6 +17,9 @@ constexpr ButtonOf kButtons[] = {
     {SDL_CONTROLLER_BUTTON_BACK, PadState::kBack},     {SDL_CONTROLLER_BUTTON_START, PadState::kStart},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, PadState::kUp},    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadState::kDown},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadState::kLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadState::kRight},
+    {SDL_CONTROLLER_BUTTON_X, PadState::kX},           {SDL_CONTROLLER_BUTTON_Y, PadState::kY},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadState::kLeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadState::kRightShoulder},
 };
 
 }  // namespace
@@ -68,6 +71,7 @@ PadState SdlGamepad::Read() const {
   s.leftY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
   s.rightX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX);
   s.rightY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY);
+  s.leftTrigger = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
   s.rightTrigger = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
   return s;
 }

@@ -17,6 +17,7 @@ class SdlGamepad : public InputSource {
   bool Init(std::string& error);
   void Poll(WindowEvents& events, Window& window, int clientWidth, int clientHeight, uint32_t nowMs) override;
   bool Connected() const { return controller_ != nullptr; }
+  void SetMapping(const GamepadMapping& mapping) { mapper_.SetMapping(mapping); }
 
  private:
   void Open(int deviceIndex);

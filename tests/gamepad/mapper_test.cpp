@@ -2,6 +2,7 @@
 // pointer of a window that is never seen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,68 @@ TEST_F(Mapper, AGonePadReleasesWhatItHeld) {
   Step(p);
   mapper.Release(events, window);
   EXPECT_EQ(events.log, (Log{"press 4 5,5", "down " + kCtrl, "release 4 5,5", "up " + kCtrl}));
+}
+
+}  // namespace
+
+// The player's own mapping, from the engine's settings file.
+#include "gamepad/gamepad_config.h"
+
+namespace {
+
+TEST_F(Mapper, AnyControlMayTakeAnyAction) {
+  GamepadMapping mapping;
+  std::vector<std::string> warnings;
+  ParseGamepadMapping("# swapped\n x = decide\n a = none\nlt=skip\r\nrt = history # the trigger browses back\n",
+                      mapping, warnings);
+  EXPECT_TRUE(warnings.empty());
+  mapper.SetMapping(mapping);
+  Step(Pressed(PadState::kA));
+  Step(Pressed(PadState::kX));
+  PadState p;
+  p.leftTrigger = 32767;
+  p.rightTrigger = 32767;
+  Step(p);
+  Step(PadState{});
+  EXPECT_EQ(events.log, (Log{"down " + kEnter, "up " + kEnter, "wheel 120", "down " + kCtrl, "up " + kCtrl}));
+}
+
+TEST(GamepadConfig, BadLinesAreSkippedWithAWarningAndTheDefaultsStay) {
+  GamepadMapping mapping;
+  std::vector<std::string> warnings;
+  ParseGamepadMapping("a = jump\nz = decide\nstart\n\nb = menu\n", mapping, warnings);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0].rfind("line 1: 'a = jump'", 0), 0u);
+  EXPECT_EQ(warnings[2].rfind("line 3:", 0), 0u);
+  EXPECT_EQ(mapping.action[0], PadAction::Decide) << "a keeps its default";
+  EXPECT_EQ(mapping.action[1], PadAction::Menu);
+}
+
+TEST(GamepadConfig, TheDescriptionReadsBackAsTheSameMapping) {
+  GamepadMapping mapping;
+  mapping.action[8] = PadAction::Skip;  // x
+  const std::string text = DescribeGamepadMapping(mapping);
+  EXPECT_NE(text.find("a = decide\n"), std::string::npos);
+  EXPECT_NE(text.find("rt = skip\n"), std::string::npos);
+  GamepadMapping back;
+  back.action[0] = PadAction::None;
+  std::vector<std::string> warnings;
+  ParseGamepadMapping(text, back, warnings);
+  EXPECT_TRUE(warnings.empty());
+  for (int c = 0; c < PadState::kControlCount; ++c) EXPECT_EQ(back.action[c], mapping.action[c]) << c;
+}
+
+TEST(GamepadConfig, TheFileLivesWithTheEnginesOwnSettings) {
+  const char* oldHome = std::getenv("HOME");
+  const std::string home = oldHome ? oldHome : "";
+  setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+  EXPECT_EQ(GamepadMappingPath(), "/tmp/cfg/tpx/gamepad.conf");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(GamepadMappingPath(), "/home/player/.config/tpx/gamepad.conf");
+  setenv("HOME", home.c_str(), 1);
+  const GamepadMapping missing = LoadGamepadMapping("/nonexistent/gamepad.conf");
+  EXPECT_EQ(missing.action[13], PadAction::Skip);
 }
 
 }  // namespace
