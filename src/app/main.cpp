@@ -3,12 +3,14 @@
 //
 //   tpx [OPTIONS] [GAME_DIR]
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/entry.h"
 #include "app/options.h"
@@ -23,6 +25,7 @@
 #include "script/stop_request.h"
 #include "texthook/text_hook.h"
 #if TPX_WITH_QT
+#include "platform/qt/qt_choice_dialog.h"
 #include "platform/qt/qt_platform.h"
 #endif
 #if TPX_WITH_FREETYPE
@@ -101,6 +104,36 @@ void InstallStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+#if TPX_WITH_QT && TPX_WITH_GAMEPAD
+// --gamepad-settings: the page of the gamepad's mapping, in the engine's language, written to
+// the engine's own settings on OK. Exit status 0 after OK or Cancel, 1 when it cannot show or
+// write.
+int RunGamepadSettings(int& argc, char** argv, const HOptions& options) {
+  std::string displayError;
+  std::unique_ptr<QtPlatform> qt = QtPlatform::Create(argc, argv, options.scale, displayError);
+  if (!qt) {
+    std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
+    return 1;
+  }
+  const char* locale = std::getenv("LANG");
+  const bool japanese = options.lang == "ja" || (options.lang.empty() && locale && std::string(locale).rfind("ja", 0) == 0);
+  const std::string path = GamepadMappingPath();
+  GamepadMapping mapping = LoadGamepadMapping(path);
+  std::vector<std::string> actions;
+  for (int a = 0; a < kPadActionCount; ++a) actions.push_back(PadActionLabel(a, japanese));
+  std::vector<ChoiceRow> rows;
+  for (int c = 0; c < PadState::kControlCount; ++c)
+    rows.push_back({GamepadControlName(c), GamepadControlLabel(c, japanese), int(mapping.action[c])});
+  if (!RunChoiceDialog(japanese ? "ゲームパッドの設定" : "Gamepad settings", actions, rows)) return 0;
+  for (int c = 0; c < PadState::kControlCount; ++c) mapping.action[c] = PadAction(rows[c].choice);
+  if (!SaveGamepadMapping(path, mapping)) {
+    std::fprintf(stderr, "tpx: error: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+#endif
+
 }  // namespace
 
 // Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
@@ -139,6 +172,14 @@ int main(int argc, char** argv) {
     return QtPlatform::SendKill(folder.empty() ? nullptr : folder.c_str());
 #else
     LogNotice("no copy of the engine is running");
+    return 0;
+#endif
+  }
+  if (options.gamepadSettings) {
+#if TPX_WITH_QT && TPX_WITH_GAMEPAD
+    return RunGamepadSettings(argc, argv, options);
+#else
+    LogNotice("this build has no gamepad support");
     return 0;
 #endif
   }

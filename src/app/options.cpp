@@ -160,6 +160,7 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     else if (name == "--text-clipboard") ok = flag(o.textClipboard);
     else if (name == "--self-voicing") ok = flag(o.selfVoicing);
     else if (name == "--speech-start") ok = flag(o.speechAtStart);
+    else if (name == "--gamepad-settings") ok = flag(o.gamepadSettings);
     else if (name == "--lang") {
       ok = takeValue();
       if (ok && value != "ja" && value != "en") {
@@ -291,6 +292,8 @@ const char* OptionsHelp() {
          "                      and off at any time)\n"
          "  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)\n"
          "  --speech-start      read each message as it starts printing, not once it is complete\n"
+         "  --gamepad-settings  choose what each gamepad button does (kept in\n"
+         "                      $XDG_CONFIG_HOME/tpx/gamepad.conf), then exit\n"
          "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
          "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"

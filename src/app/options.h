@@ -55,7 +55,8 @@ struct HOptions {
   // the reading rate in words a minute (--speech-rate WPM, 80-450).
   bool selfVoicing = false;
   int32_t speechRate = 175;
-  bool speechAtStart = false;  // --speech-start: read as a message starts, not once complete
+  bool speechAtStart = false;
+  bool gamepadSettings = false;  // --gamepad-settings: the gamepad's settings page, then exit  // --speech-start: read as a message starts, not once complete
   // Hardening: the memory budget (bytes; --memory-limit SIZE, default 2 GiB).
   int64_t memoryLimit = int64_t(2) << 30;
 };

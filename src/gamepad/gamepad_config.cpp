@@ -4,6 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file.h"
 #include "platform/log.h"
 
 namespace {
@@ -77,4 +81,42 @@ std::string DescribeGamepadMapping(const GamepadMapping& mapping) {
     out += '\n';
   }
   return out;
+}
+
+const char* GamepadControlName(int control) {
+  return control >= 0 && control < PadState::kControlCount ? kControls[control] : "";
+}
+
+const char* PadActionName(int action) { return action >= 0 && action < kPadActionCount ? kActions[action] : ""; }
+
+namespace {
+
+constexpr const char* kControlLabels[2][PadState::kControlCount] = {
+    {"A", "B", "Back", "Start", "D-pad up", "D-pad down", "D-pad left", "D-pad right", "X", "Y", "Left shoulder",
+     "Right shoulder", "Left trigger", "Right trigger"},
+    {"A", "B", "バック", "スタート", "十字キー上", "十字キー下", "十字キー左", "十字キー右", "X", "Y", "Lボタン", "Rボタン",
+     "Lトリガー", "Rトリガー"},
+};
+constexpr const char* kActionLabels[2][kPadActionCount] = {
+    {"nothing", "decide (left click, Enter)", "cancel (right click, Escape)", "up", "down", "left", "right",
+     "skip (Ctrl, held)", "menu bar", "history (wheel up)"},
+    {"なし", "決定（左クリック・Enter）", "キャンセル（右クリック・Escape）", "上", "下", "左", "右",
+     "スキップ（Ctrl、押している間）", "メニューバー", "履歴（ホイール上）"},
+};
+
+}  // namespace
+
+const char* GamepadControlLabel(int control, bool japanese) {
+  return control >= 0 && control < PadState::kControlCount ? kControlLabels[japanese][control] : "";
+}
+
+const char* PadActionLabel(int action, bool japanese) {
+  return action >= 0 && action < kPadActionCount ? kActionLabels[japanese][action] : "";
+}
+
+bool SaveGamepadMapping(const std::string& path, const GamepadMapping& mapping) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string text = "# The gamepad of TPX: CONTROL = ACTION, one a line.\n" + DescribeGamepadMapping(mapping);
+  return WriteNativeFileAtomically(path.c_str(), text.data(), text.size());
 }

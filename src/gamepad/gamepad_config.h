@@ -24,3 +24,13 @@ std::string GamepadMappingPath();
 GamepadMapping LoadGamepadMapping(const std::string& path);
 // The mapping in the file's own form, one line a control (for the help and for writing it).
 std::string DescribeGamepadMapping(const GamepadMapping& mapping);
+// The names the file uses: control k (bit k of PadState::buttons) and action k.
+const char* GamepadControlName(int control);
+const char* PadActionName(int action);
+
+// Writes the mapping to `path` (its folder made when missing), atomically; false when it
+// cannot be written.
+bool SaveGamepadMapping(const std::string& path, const GamepadMapping& mapping);
+// What the settings page shows of control k and action k, in Japanese or English.
+const char* GamepadControlLabel(int control, bool japanese);
+const char* PadActionLabel(int action, bool japanese);

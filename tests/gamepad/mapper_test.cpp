@@ -2,7 +2,10 @@
 // pointer of a window that is never seen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,16 @@ TEST(GamepadConfig, TheFileLivesWithTheEnginesOwnSettings) {
   setenv("HOME", home.c_str(), 1);
   const GamepadMapping missing = LoadGamepadMapping("/nonexistent/gamepad.conf");
   EXPECT_EQ(missing.action[13], PadAction::Skip);
+}
+
+TEST(GamepadConfig, WrittenInItsFolderAndReadBack) {
+  const std::string dir = testing::TempDir() + "tpx_pad_config_" + std::to_string(::getpid());
+  const std::string path = dir + "/tpx/gamepad.conf";
+  GamepadMapping mapping;
+  mapping.action[1] = PadAction::History;  // b
+  ASSERT_TRUE(SaveGamepadMapping(path, mapping));
+  EXPECT_EQ(LoadGamepadMapping(path).action[1], PadAction::History);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 
 #include "app/input.h"
 #include "app/menu.h"
+#include "platform/qt/qt_choice_dialog.h"
 #include "platform/qt/qt_window.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +45,33 @@ TEST(QtMenuByPad, StartOpensTheFirstMenuAndTheKeysWalkIt) {
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   window.Close();
+}
+
+// The gamepad's settings page: a row a control; a choice changed and OK give the rows back
+// with it, Cancel leaves them as they were.
+TEST(ChoicePage, OkTakesThePicksAndCancelLeavesTheRows) {
+  const std::vector<std::string> choices = {"nothing", "decide", "cancel"};
+  std::vector<ChoiceRow> rows = {{"a", "A", 1}, {"b", "B", 2}};
+  auto act = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* b = dialog->findChild<QComboBox*>(QStringLiteral("b"));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->count(), 3);
+      EXPECT_EQ(b->currentIndex(), 2);
+      b->setCurrentIndex(0);
+      if (ok) dialog->accept();
+      else dialog->reject();
+    });
+  };
+  act(false);
+  EXPECT_FALSE(RunChoiceDialog("Gamepad settings", choices, rows));
+  EXPECT_EQ(rows[1].choice, 2);
+  act(true);
+  EXPECT_TRUE(RunChoiceDialog("Gamepad settings", choices, rows));
+  EXPECT_EQ(rows[0].choice, 1);
+  EXPECT_EQ(rows[1].choice, 0);
 }
 
 }  // namespace
