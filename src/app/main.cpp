@@ -257,6 +257,13 @@ int main(int argc, char** argv) {
   speechSink.output = [] { return theApp ? theApp->sound.Output() : nullptr; };
   speechSink.volume = [] { return theApp ? VolumeLaw(100, theApp->sound.ClassLevel(0), 100) : 0; };
   HSelfVoicing selfVoicing(speechSink, options.speechRate, options.speechAtStart);
+  // The toggle's words in the engine's language (Japanese unless English is asked for, or the
+  // windowed locale is not Japanese).
+  const char* locale = std::getenv("LANG");
+  const bool englishWords = options.lang == "en" ||
+                            (options.lang.empty() && !options.headless && !(locale && std::string(locale).rfind("ja", 0) == 0));
+  if (englishWords) selfVoicing.SetAnnouncements("Self-voicing on.", "Self-voicing off.");
+  else selfVoicing.SetAnnouncements("よみあげ、オン。", "よみあげ、オフ。");  // in kana: the voice has no kanji readings
   if (options.selfVoicing) {
     std::string speechError;
     if (!selfVoicing.TurnOn(speechError)) LogNotice("self-voicing: %s", speechError.c_str());

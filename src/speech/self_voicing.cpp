@@ -16,14 +16,26 @@ bool HSelfVoicing::TurnOn(std::string& error) {
   return true;
 }
 
+void HSelfVoicing::SetAnnouncements(std::string on, std::string off) {
+  onText_ = std::move(on);
+  offText_ = std::move(off);
+}
+
+// A player who cannot see the screen hears which way the key went; the next message (or
+// page) interrupts the words as it does any reading.
 void HSelfVoicing::Toggle() {
   if (on_) {
+    Say(offText_);  // while still on
     on_ = false;
-    Stop();
+    if (offText_.empty()) Stop();
     return;
   }
   std::string error;
-  if (!TurnOn(error)) LogNotice("self-voicing: %s", error.c_str());
+  if (!TurnOn(error)) {
+    LogNotice("self-voicing: %s", error.c_str());
+    return;
+  }
+  Say(onText_);
 }
 
 void HSelfVoicing::MessageBegun(int) { Stop(); }
@@ -39,6 +51,7 @@ void HSelfVoicing::MessageCompleted(int, std::string_view utf8) {
 void HSelfVoicing::Say(std::string_view utf8) {
   if (!on_) return;
   Stop();
+  if (utf8.empty()) return;
   SoundOutput* output = sink_.output ? sink_.output() : nullptr;
   if (!output) return;
   const std::vector<int16_t> samples = synth_.Synthesize(utf8, IsJapaneseText(utf8), wordsPerMinute_);

@@ -31,6 +31,9 @@ class HSelfVoicing : public MessageListener, public SpeechControl {
   HSelfVoicing(Sink sink, int wordsPerMinute, bool readAtStart = false);
   ~HSelfVoicing() override;
 
+  // The toggle says what it did ("on" as it turns on, "off" as it turns off) in these words;
+  // empty ones say nothing.
+  void SetAnnouncements(std::string on, std::string off);
   void Toggle() override;
   bool IsOn() const override { return on_; }
   void ReleaseSound() override { Stop(); }
@@ -54,6 +57,7 @@ class HSelfVoicing : public MessageListener, public SpeechControl {
   int wordsPerMinute_;
   bool readAtStart_;
   bool on_ = false;
+  std::string onText_, offText_;
   EspeakSynth synth_;
   std::unique_ptr<SoundBuffer> buffer_;
 };

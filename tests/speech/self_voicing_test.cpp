@@ -64,7 +64,7 @@ class SelfVoicingRun : public testing::Test {
     std::ofstream(dir_ / "game.tps") << "title \"t\";\nsystem_variables 17;\nfunction main() {\n"
                                      << "  ConfigSound(" << voice << ", 100, 100, 100, 100);\n  ConfigSet();\n"
                                      << "  TextBuff(0, 300, 60);\n  TextSpeed(0, 0);\n"
-                                     << "  for (var i = 0; i < 9; i += 1) ThreadNext();\n"
+                                     << "  for (var i = 0; i < " << waitTicks_ << "; i += 1) ThreadNext();\n"
                                      << "  " << statement << ";\n"
                                      << "  while (true) ThreadNext();\n}\n";
     const std::string cmd = "'" + kTool + "' script compile '" + (dir_ / "game.tps").string() + "' -o '" +
@@ -73,8 +73,8 @@ class SelfVoicingRun : public testing::Test {
   }
 
   // The output of 200 ticks of 16 ms (the first has no step); its level in dB of full scale
-  // (left side).
-  double Level(const std::string& options, const std::string& input = "") {
+  // (left side), from tick `from` on (heard from the end of tick from - 1's step).
+  double Level(const std::string& options, const std::string& input = "", int from = 1) {
     std::ofstream(dir_ / "input.txt") << input;
     // A system save of its own for every run: the settings a run stores would be the next
     // run's, and the game's own volume would not be taken.
@@ -89,13 +89,16 @@ class SelfVoicingRun : public testing::Test {
     const audiotest::Output out = audiotest::ReadWave(wav);
     EXPECT_EQ(out.Frames(), audiotest::Ms(199 * 16));
     if (out.Frames() == 0) return -200;
-    // Nothing before the message's tick (tick 10, heard from the end of tick 9's step, as the
-    // first tick has no step).
-    EXPECT_EQ(out.Peak(0, audiotest::Ms(8 * 16), 0), 0);
-    return out.Db(0, out.Frames(), 0);
+    // Without the key nothing sounds before the message's tick (tick 10, heard from the end of
+    // tick 9's step, as the first tick has no step).
+    if (input.empty()) {
+      EXPECT_EQ(out.Peak(0, audiotest::Ms(8 * 16), 0), 0);
+    }
+    return out.Db(from <= 2 ? 0 : audiotest::Ms((from - 2) * 16), out.Frames(), 0);
   }
 
   fs::path dir_;
+  int waitTicks_ = 9;  // the message comes in tick waitTicks_ + 1
 };
 
 TEST_F(SelfVoicingRun, SilenceWithoutSpeechWithAtTheVoiceVolume) {
@@ -111,12 +114,19 @@ TEST_F(SelfVoicingRun, SilenceWithoutSpeechWithAtTheVoiceVolume) {
   EXPECT_EQ(Level("--self-voicing"), -200) << "voice volume 0";
 }
 
-TEST_F(SelfVoicingRun, TheVKeyTurnsItOnAndOff) {
+// The key's words are heard from tick 2; the message (in tick 101) interrupts them, so from
+// tick 102 on only the message can be heard.
+TEST_F(SelfVoicingRun, TheVKeyTurnsItOnAndOffAndSaysSo) {
+  waitTicks_ = 100;
   Compile(100);
-  EXPECT_GT(Level("", "2 keydown v\n3 keyup v\n"), -40);
-  EXPECT_EQ(Level("", "2 keydown v\n3 keyup v\n4 keydown v\n5 keyup v\n"), -200);
-  EXPECT_EQ(Level("--self-voicing", "2 keydown v\n3 keyup v\n"), -200);
-  EXPECT_GT(Level("", "2 keydown v\n3 keydown v repeat\n"), -40) << "a repeat does not toggle";
+  const std::string on = "2 keydown v\n3 keyup v\n";
+  EXPECT_GT(Level("", on, 2), -40) << "said: on";
+  EXPECT_GT(Level("", on, 102), -40) << "the message is read";
+  const std::string onOff = on + "4 keydown v\n5 keyup v\n";
+  EXPECT_GT(Level("", onOff, 4), -40) << "said: off";
+  EXPECT_EQ(Level("", onOff, 102), -200) << "the message is not read";
+  EXPECT_EQ(Level("--self-voicing", on, 102), -200);
+  EXPECT_GT(Level("", "2 keydown v\n3 keydown v repeat\n", 102), -40) << "a repeat does not toggle";
 }
 
 TEST_F(SelfVoicingRun, AJapaneseMessageIsReadToo) {
