@@ -6,9 +6,6 @@ inline constexpr char kSaveCaptionText[] = "\x83Z\x81[\x83u";
 inline constexpr char kLoadCaptionText[] = "\x83\x8D\x81[\x83h";
 // %03d. [未使用] — the entry of a slot without a file.
 inline constexpr char kUnusedSlotFormat[] = "%03d. [\x96\xA2\x8Eg\x97p]";
-// セーブデータを上書きしてもよろしいですか？ — before a save replaces another.
-inline constexpr char kOverwriteQuestion[] =
-    "\x83Z\x81[\x83u\x83" "f\x81[\x83^\x82\xF0\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xC4\x82\xE0\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81H";
 // このセーブデータは壊れているか、このゲームのものではないため読み込めません — a refused
 // restore; the reason follows on the next line.
 inline constexpr char kRestoreRefused[] =
