@@ -21,6 +21,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window.h"
 #include "res/memory.h"
+#include "script/stop_request.h"
 
 namespace {
 
@@ -233,6 +234,22 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button) {
     box->button(button)->click();
   });
   timer->start();
+}
+
+// A stop request (a signal, a kill request) closes the box that waits as cancelled — a
+// question answers No — and a box asked for after it is not shown at all. Without that the
+// calls below would wait for ever.
+TEST_F(QtWindowTest, AStopRequestClosesTheOpenBoxAsCancelled) {
+  QtDialogs dialogs;
+  dialogs.SetOwner(&window);
+  QTimer::singleShot(100, [] { RequestStop(); });
+  EXPECT_EQ(dialogs.AskQuestion("q", "t"), MessageBoxAnswer::No);
+  dialogs.ShowInformation("i", "t");
+  dialogs.ShowError("e", "t");
+  bool shown = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown = shown || (qobject_cast<QDialog*>(w) && w->isVisible());
+  EXPECT_FALSE(shown);
+  gStopRequested.store(false);
 }
 
 TEST_F(QtWindowTest, MessageBoxesHaveTheirButtonsIconsAndCaptions) {

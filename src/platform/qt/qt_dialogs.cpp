@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 
+#include "qt_modal.h"
 #include "qt_settings_dialogs.h"
 #include "platform/log.h"
 #include "qt_text.h"
@@ -13,11 +14,12 @@ namespace {
 int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char* caption,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, FromCp932(caption), FromCp932(text), buttons, owner);
+  box.setObjectName(QStringLiteral("message box"));
   box.setDefaultButton(defaultButton);
   box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   box.raise();
   box.activateWindow();
-  return box.exec();
+  return ExecUntilStopped(box);
 }
 
 }  // namespace
