@@ -14,7 +14,6 @@ namespace {
 int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char* caption,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, FromCp932(caption), FromCp932(text), buttons, owner);
-  box.setObjectName(QStringLiteral("message box"));
   box.setDefaultButton(defaultButton);
   box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   box.raise();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -41,6 +42,8 @@ int ExecUntilStopped(QDialog& dialog) {
     RejectOpenDialogs();
   });
   watch.start();
-  Log(LogLevel::Info, "dialog %s waits for the player", qPrintable(dialog.objectName()));
+  // Said at the info level, so a log shows what the game was waiting on when it stopped.
+  if (qobject_cast<QMessageBox*>(&dialog)) Log(LogLevel::Info, "a message box waits for the player");
+  else Log(LogLevel::Info, "dialog %s waits for the player", qPrintable(dialog.objectName()));
   return dialog.exec();
 }
