@@ -80,7 +80,9 @@ std::string KeepRefusedFile(const std::string& path, const HHeapBlock& raw) {
 // as. The reason, for whoever reads standard error, goes with the box's own line there.
 void TellRefused(HApplication& app, const std::string& path, const char* reason, const std::string& kept) {
   SetFailureDetail("the system save file " + path + " " + reason + "; starting as on a first run" +
-                   (kept.empty() ? std::string("; it could not be kept") : ", the file is kept as " + kept));
+                   (kept.empty() ? std::string("; no free name to keep it under, so it is left as it is and not "
+                                               "written over in this run")
+                                 : ", the file is kept as " + kept));
   const std::string text = std::string(kept.empty() ? kSystemSaveRefusedNotKept : kSystemSaveRefusedKept) +
                            Utf8ToCp932Lossy(kept.empty() ? path : kept, "?");
   if (app.dialogs) app.dialogs->ShowInformation(text.c_str(), app.gameTitle.Text(), false);
@@ -130,7 +132,9 @@ void HSystem::ReadSystemSave() {
     std::snprintf(reason, sizeof reason, "cannot be read (out of memory)");
   }
   if (reason[0]) {
-    TellRefused(app, path, reason, KeepRefusedFile(path, raw));
+    const std::string kept = KeepRefusedFile(path, raw);
+    app.saveSlots.systemSaveHeld = kept.empty();
+    TellRefused(app, path, reason, kept);
     return;
   }
   configurationSet = st->configurationSet;
@@ -148,6 +152,10 @@ void HSystem::WriteSystemSave() {
   HApplication& app = *theApp;
   if (app.saveSlots.folder.empty() || !variables) return;
   const std::string path = app.saveSlots.SystemSavePath();
+  if (app.saveSlots.systemSaveHeld) {
+    Report("the refused system save file is left as it was; this run's settings are not written", path);
+    return;
+  }
   bool ok = false;
   try {
     HByteBuffer& out = saveBuffer;

@@ -167,6 +167,31 @@ TEST_F(SystemSave, AnEarlierKeptFileIsNeverReplaced) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "save000.bin.bad.1"));
 }
 
+// With no free name left the refused file stays where it is, the box says so, and the run
+// never writes the system save over it: its bytes are not lost either.
+TEST_F(SystemSave, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  WriteBytes(dir.path() / "save000.bin.bad", Bytes{'o'});
+  for (int n = 1; n < 1000; ++n) WriteBytes(dir.path() / ("save000.bin.bad." + std::to_string(n)), Bytes{'o'});
+  const Bytes damaged{'x', 'y'};
+  WriteBytes(File(), damaged);
+  {
+    testing::internal::CaptureStderr();
+    Machine m(dir.path(), image);
+    ASSERT_EQ(m.box->infos.size(), 1u);
+    EXPECT_EQ(m.box->infos[0],
+              "システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。\n"
+              "設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。\n"
+              "元のファイルはそのまま残し、今回の設定などは保存しません：\n" + File().string());
+    m.sys().configurationSet = true;
+    m.sys().WriteSystemSave();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not written"), std::string::npos) << err;
+    EXPECT_TRUE(m.box->errors.empty());
+  }
+  EXPECT_EQ(ReadBytes(File()), damaged);
+  EXPECT_FALSE(fs::exists(dir.path() / "save000.bin.bad.1000"));
+}
+
 // A headless run of tpx prints the box like every other one, and plays on.
 TEST_F(SystemSave, AHeadlessRunPrintsTheBoxAndPlaysOn) {
   WriteBytes(File(), Bytes{'x', 'y'});
