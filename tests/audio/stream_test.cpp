@@ -290,3 +290,20 @@ TEST_F(StreamTest, SavedFormRestoresWhatWasPlaying) {
 }
 
 }  // namespace
+
+// A streamed WAVE whose data chunk is empty yields nothing on any pass: looping or not, the
+// stream is over at once instead of restarting for ever (and holding every tick for settling).
+TEST_F(StreamTest, AnEmptyStreamEndsAtOnceLoopingOrNot) {
+  WriteFile((dir_ / "bgm/empty.wav").string(), Wave(Format(44100, 2, 16), {}));
+  for (bool loop : {true, false}) {
+    HAudioStream& s = Stream(1);
+    s.channel.SetClass(1);
+    ASSERT_TRUE(s.LoadStream("bgm/empty.wav", true));
+    ASSERT_EQ(s.channel.loadState, 2) << loop;
+    s.PlayStream(loop, false);
+    Advance(10);
+    EXPECT_FALSE(s.NeedsSettling(device_->outputGeneration.load())) << loop;
+    EXPECT_TRUE(s.IsFinished()) << loop;
+    EXPECT_FALSE(device_->IsStreamPlaying(1)) << loop;
+  }
+}
