@@ -63,6 +63,10 @@ std::string ErrorText(int code) {
   return text;
 }
 
+std::string PicturesTooLarge(int width, int height) {
+  return "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " do not fit in the memory budget";
+}
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -180,6 +184,13 @@ bool Session::Open(std::string& reason) {
     format_ = nullptr;  // freed by the failed open
     return reason = "not a movie FFmpeg can read (" + ErrorText(rc) + ")", false;
   }
+  // Reading the stream information decodes the first pictures: a size the container's header
+  // gives already is counted (or refused) before that.
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    const AVCodecParameters* par = format_->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !CountDecoderPictures(par->width, par->height, par->format))
+      return reason = PicturesTooLarge(par->width, par->height), false;
+  }
   rc = avformat_find_stream_info(format_, nullptr);
   if (rc < 0) return reason = "no stream information (" + ErrorText(rc) + ")", false;
   videoIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -190,8 +201,7 @@ bool Session::Open(std::string& reason) {
     // pass the budget is refused, and the game goes on.
     const AVCodecParameters* par = format_->streams[videoIndex_]->codecpar;
     if (!CountDecoderPictures(par->width, par->height, par->format))
-      return reason = "its pictures of " + std::to_string(par->width) + " x " + std::to_string(par->height) +
-                      " do not fit in the memory budget", false;
+      return reason = PicturesTooLarge(par->width, par->height), false;
   }
   if (audioIndex_ >= 0 && !OpenDecoder(audioIndex_, &audio_)) audioIndex_ = -1;
   if (videoIndex_ < 0 && audioIndex_ < 0) return reason = "no video or audio stream FFmpeg can decode", false;
@@ -353,8 +363,7 @@ void Session::TakeVideoFrame() {
 
   if (!CountDecoderPictures(frame_->width, frame_->height, frame_->format)) {
     // The pictures grew past the budget: the movie ends here, with its reason.
-    failure_ = "its pictures of " + std::to_string(frame_->width) + " x " + std::to_string(frame_->height) +
-               " do not fit in the memory budget";
+    failure_ = PicturesTooLarge(frame_->width, frame_->height);
     ended_ = true;
     return;
   }
