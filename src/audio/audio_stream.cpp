@@ -77,7 +77,8 @@ bool HAudioDecoder::Decode(const uint8_t* data, size_t size) {
   if (!reader->Open(data, size, this)) return false;
   uint32_t got = event.Wait(HStatusEvent::Bit(S::Opened) | HStatusEvent::Bit(S::Error));
   bool ok = (got & HStatusEvent::Bit(S::Error)) == 0 && reader->GetOutputFormat(format);
-  if (ok) {
+  if (ok && StopRequested()) stopped = 1;  // the game is ending: nothing to decode for
+  if (ok && !stopped) {
     reader->SetUserProvidedClock(true);
     failed = 0;
     event.Reset();

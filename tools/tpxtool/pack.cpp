@@ -197,7 +197,10 @@ fs::path OutputPath(const std::string& cp932) {
 // component that is a symbolic link (or anything but a folder) is refused, so a link left in
 // the output folder cannot carry an entry out of it.
 void MakeFoldersBeneath(const fs::path& outDir, const fs::path& relative) {
-  fs::create_directories(outDir);  // the folder named on the command line, links and all
+  // The folder named on the command line, links and all; when it cannot be made, the write
+  // says why.
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
   fs::path at = outDir;
   for (const fs::path& part : relative.parent_path()) {
     at /= part;

@@ -20,7 +20,7 @@ std::string ReadWholeFile(const std::string& path) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw ScriptError("cannot read '" + path + "': not a regular file");
+    throw ScriptError("cannot read '" + path + "': " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string out;
