@@ -350,7 +350,11 @@ void Session::TakeVideoFrame() {
     t = lastVideoMs_ < 0 ? 0 : lastVideoMs_ + step;
   }
   lastVideoMs_ = t;
-  videoEndMs_ = std::max(videoEndMs_, t + duration);
+  // A damaged duration must not hold the last picture past the movie's stated length.
+  int64_t end = t + duration;
+  if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+    end = std::min(end, std::max(format_->duration / 1000, t + 40));
+  videoEndMs_ = std::max(videoEndMs_, end);
 
   // The picture's place: the whole area, its proportions kept (the sample aspect counted).
   AVRational sar = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : AVRational{1, 1};
