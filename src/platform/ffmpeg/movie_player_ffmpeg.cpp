@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -255,8 +256,13 @@ bool Session::TakePictureBuffer(Picture& picture) {
     if (picture.pixels.capacity() >= pixels) return true;
   }
   if (!TryReserveMemory(pixels * 4)) return false;
+  try {
+    picture.pixels.reserve(pixels);
+  } catch (const std::bad_alloc&) {
+    ReleaseMemory(pixels * 4);
+    return false;
+  }
   pictureBytes_ += int64_t(pixels) * 4;
-  picture.pixels.reserve(pixels);
   return true;
 }
 
