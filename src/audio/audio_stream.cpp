@@ -88,8 +88,7 @@ bool HAudioDecoder::Decode(const uint8_t* data, size_t size) {
     const uint32_t done = HStatusEvent::Bit(S::EndOfData) | HStatusEvent::Bit(S::Error) |
                           HStatusEvent::Bit(S::Stopped) | HStatusEvent::Bit(S::Closed);
     while ((event.WaitFor(done, kStopPoll) & done) == 0) {
-      if (!StopRequested()) continue;
-      stopped = 1;
+      if (!StopRequested() || stopped.exchange(1)) continue;
       reader->Stop();
       event.Wait(done);
       break;
@@ -119,7 +118,13 @@ void HAudioDecoder::OnStatus(MediaStatus status) {
 }
 
 void HAudioDecoder::OnSample(const uint8_t* data, uint32_t bytes) {
-  if (tooLarge.load()) return;
+  if (tooLarge.load() || stopped.load()) return;
+  if (StopRequested()) {
+    // The game is ending: the reader stops after this step.
+    stopped = 1;
+    reader->Stop();
+    return;
+  }
   if (!MakeRoom(bytes)) {
     // Past the budget: the rest is not decoded, and what there is will not be played.
     tooLarge = 1;

@@ -342,7 +342,21 @@ TEST_F(StreamTest, AWholeFileDecodeStopsAtTheBudgetAndAtAStopRequest) {
   EXPECT_LT(d.pcm.size(), size_t(16) << 20) << "decoded on after the stop request";
   d.ReleasePcm();
 
-  // Neither leaves the decoder unusable.
+  // A stop request while the reader decodes: it stops after the step it is in.
+  struct StopWhileDecoding : HAudioDecoder {
+    void OnSample(const uint8_t* pcmBytes, uint32_t n) override {
+      HAudioDecoder::OnSample(pcmBytes, n);
+      RequestStop();
+    }
+  } s;
+  s.reader = media_.CreateReader();
+  EXPECT_FALSE(s.Decode(data, bytes.size()));
+  gStopRequested = false;
+  EXPECT_TRUE(s.stopped);
+  EXPECT_LE(s.pcm.size(), size_t(65535) * 4) << "decoded on after the step the stop came in";
+  EXPECT_GT(s.pcm.size(), 0u);
+
+  // None of them leaves the decoder unusable.
   ASSERT_TRUE(Encode(dir_ / "se/short.ogg", 1, "libvorbis"));
   const std::string shortBytes = ReadFile((dir_ / "se/short.ogg").string());
   EXPECT_TRUE(d.Decode(reinterpret_cast<const uint8_t*>(shortBytes.data()), shortBytes.size()));
