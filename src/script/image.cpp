@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/log.h"
 #include "res/cp932.h"
+#include "script/line_table.h"
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/fusion.h"
@@ -134,6 +135,7 @@ void HSystem::LoadScriptImage() {
   file.ReadFile(path.c_str());
   image.Assign(file.data, static_cast<uint32_t>(file.size));
   LinkScriptImage();
+  LoadScriptLineTable(path + ".lines", image.Bytes(), image.size);
 }
 
 void HSystem::LinkScriptImage() {

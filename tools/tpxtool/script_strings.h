@@ -8,15 +8,21 @@
 
 #include <string>
 
+#include "script/line_table.h"
+
 namespace tpxscript {
 
 // The PO text of the image's strings. Throws ScriptError for an image that does not decode.
-std::string ExportStrings(const std::string& image, const std::string& imageName);
+// With a line table (`lines`, may be null) the comments name the source line and the
+// function's source name.
+std::string ExportStrings(const std::string& image, const std::string& imageName, const HLineTable* lines = nullptr);
 // The image with the translations of `po` applied. Throws ScriptError naming the entry for a
 // translation cp932 cannot hold or that is too long for a string constant, for an entry whose
 // offset or original text does not match this image, and for a malformed PO file (with its
-// line). Untranslated and fuzzy entries keep the original text.
+// line). Untranslated and fuzzy entries keep the original text. A translated text that
+// TextPrint receives and that holds more glyphs than a page is a warning on standard error
+// (entry, glyph count, limit); with `strict` the import is refused after naming them all.
 std::string ImportStrings(const std::string& image, const std::string& imageName, const std::string& po,
-                          const std::string& poName);
+                          const std::string& poName, bool strict = false);
 
 }  // namespace tpxscript
