@@ -43,7 +43,8 @@ const char kUsage[] =
     "check    read the script image the engine would play (and its line table, NAME.bch.lines,\n"
     "         when present) and report, each with its source line:\n"
     "           - every picture, parts, mask, sound, stream, voice or movie a string constant\n"
-    "             names that no loose file or archive entry provides;\n"
+    "             names that no loose file or archive entry provides (a stream or voice, which\n"
+    "             the engine skips in silence, as a warning);\n"
     "           - resources whose kind does not fit their use (parts data given to GraphLoad,\n"
     "             a PNG file where visual data is read, a mask not of the window's size, a\n"
     "             sound that is not RIFF/WAVE);\n"
@@ -161,10 +162,15 @@ class GameCheck {
     }
     try {
       if (!packs_.Lookup(request.c_str())) {
-        Add(place, true, "missing " + what + ": " + WhereSearched(request));
+        // The engine skips a stream it cannot find in silence (music or a voice that never
+        // plays); everything else it cannot find ends the game.
+        if (IsStream(use.kind))
+          Add(place, false, "missing " + what + ": " + WhereSearched(request) + "; the engine plays nothing for it");
+        else
+          Add(place, true, "missing " + what + ": " + WhereSearched(request));
         return;
       }
-      if (use.kind == ResourceKind::Stream || use.kind == ResourceKind::Voice) return;  // decoded by the media reader
+      if (IsStream(use.kind)) return;  // its format is the media reader's to judge
       packs_.Load(request.c_str());
     } catch (HException* e) {
       const std::string message = EnglishEngineMessage(*e);
@@ -176,6 +182,8 @@ class GameCheck {
     packs_.loaded.Resize(0);
     if (!problem.empty()) Add(place, true, what + ": " + problem);
   }
+
+  static bool IsStream(ResourceKind kind) { return kind == ResourceKind::Stream || kind == ResourceKind::Voice; }
 
   std::string WhereSearched(const std::string& request) const {
     std::string text = "no file " + folder_ + "/" + Display(request);
