@@ -61,5 +61,6 @@ const HLineTable& ScriptLineTable();
 // Reads PATH when it exists; a table that does not fit the image is ignored with a warning.
 void LoadScriptLineTable(const std::string& path, const uint8_t* image, size_t imageSize);
 void ClearScriptLineTable();
-// The place of the running script thread's current system call, "" when none is known.
+// The place of the running system call, or else of the TextPrint whose text is being drawn;
+// "" when none is known (or there is no line table).
 std::string CurrentScriptPlace();

@@ -70,6 +70,25 @@ grep -q 'tpx: info: the line table .*game.bch.lines is not used: made for anothe
   fail "the foreign table: $(cat err.log)"
 mv lines.keep png/game.bch.lines
 
+# A print over a page fails while the frame is drawn, after the call: the line of the
+# TextPrint the thread waits on.
+mkdir long
+cat > long/game.tps <<TPS
+function say(text) {
+  TextPrint(0, text);
+}
+function main() {
+  TextBuff(0, 640, 480);
+  TextSpeed(0, 10);
+  say("$(printf 'x%.0s' $(seq 130))");
+  ThreadExit(0);
+}
+TPS
+"$tool" script compile long/game.tps -o long/game.bch || fail "compile long"
+"$tpx" --headless --step 100 --ticks 50 long > out.log 2> err.log
+[ $? -eq 1 ] || fail "a print over a page: not status 1: $(cat out.log err.log)"
+grep -qx 'tpx: fatal error at long/game.tps:2 in say' err.log || fail "the print's line: $(cat out.log err.log)"
+
 # ---- the disassembly shows the source lines ----
 "$tool" script disasm png/game.bch > listing.tas || fail "disasm"
 grep -qx '    ; png/game.tps:4: GraphLoad(0, "bg/room");' listing.tas || fail "no source line: $(cat listing.tas)"
