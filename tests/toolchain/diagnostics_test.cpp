@@ -249,3 +249,22 @@ TEST(StringsImport, WarnsOfAPrintedTranslationLongerThanAPageAndRefusesWithStric
 }
 
 }  // namespace
+
+namespace {
+
+// The PO comments of an image without a line table: an exported function by its name, the
+// others by their offset, each string by the function that receives it (not the nearest call).
+TEST(StringsExport, NamesExportedFunctionsAndTheReceiverWithoutALineTable) {
+  const std::string image = Compile(
+                                "global m;\n"
+                                "export function show() { m[0] = \"hi\"; ColorSet(1, 2, 3, 4, 5); }\n"
+                                "function say() { ColorSet(1, 2, 3, 4, 5); TextPrint(0, m[0]); }\n"
+                                "function main() { show(); say(); Debmess(\"done\", 0); }\n")
+                                .image;
+  const std::string po = ExportStrings(image, "game.bch");
+  EXPECT_NE(po.find("#. in show, used by TextPrint\n#: game.bch:"), std::string::npos) << po;
+  EXPECT_NE(po.find("#. in main, used by Debmess\n"), std::string::npos) << po;
+  EXPECT_EQ(po.find("ColorSet"), std::string::npos) << po;
+}
+
+}  // namespace
