@@ -128,6 +128,8 @@ function main() {
   GraphLoad(1, "fx/photo");
   SoundLoad(0, "fx/photo");
   AudioLoad(0, "bgm/none");
+  GraphLoad(2, "fx/pa" + IntToText(1, 1));
+  GraphLoad(3, "fx/none" + IntToText(1, 1));
   ThreadExit(0);
 }
 TPS
@@ -143,6 +145,9 @@ grep -q "^kinds/game.tps:3: error: picture 'fx/photo' (GraphLoad): a PNG file, n
 grep -q "^kinds/game.tps:4: error: sound 'fx/photo' (SoundLoad): not RIFF/WAVE data" check.log || fail "sound: $(cat check.log)"
 grep -q "^kinds/game.tps:5: warning: missing stream 'bgm/none' (AudioLoad): no file kinds/bgm/none, no archive bgm.bin" check.log ||
   fail "stream: $(cat check.log)"
+grep -q "^kinds/game.tps:7: error: missing picture 'fx/none…' (GraphLoad): no file of kinds/fx and no entry of fx.bin begins with 'none'" check.log ||
+  fail "a built name: $(cat check.log)"
+grep -q "^kinds/game.tps:6:" check.log && fail "a built name that can be there: $(cat check.log)"
 grep -Eq "^art.bin: warning: entries '(dup|DUP)' and '(dup|DUP)' have the same name" check.log || fail "duplicates: $(cat check.log)"
 grep -q "^hidden.bin: warning: entry 'x' is hidden by the loose file hidden/x" check.log || fail "hidden: $(cat check.log)"
 printf 'function main() { Rand(); }\n' > bad.tps && "$tool" script compile bad.tps -o kinds/game.bch || fail "compile bad"

@@ -66,6 +66,20 @@ const TraceCase kTraces[] = {
     {"ComparedOnly", "function main() { var t = 1; if (t == \"z\") { Rand(); } }", "z", ""},
 };
 
+// The first part of a concatenation is what the argument starts with; a later part is not.
+TEST(Trace, TellsTheFirstPartOfAConcatenationFromALaterOne) {
+  const std::string image = Compile("function main() { GraphLoad(0, \"fx/\" + IntToText(1, 1) + \"_a\"); }").image;
+  int seen = 0;
+  for (const StringConstant& c : TraceStringConstants(DecodeImage(image, "test.bch"))) {
+    ASSERT_EQ(c.receivers.size(), 1u) << c.text;
+    EXPECT_TRUE(c.receivers[0].concatenated);
+    EXPECT_EQ(c.receivers[0].prefix, c.text == "fx/") << c.text;
+    EXPECT_EQ(c.receivers[0].argument, 1);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Trace, TraceTest, testing::ValuesIn(kTraces),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -51,7 +51,8 @@ const char kUsage[] =
     "           - a script image the engine would refuse (damaged, unknown imports);\n"
     "           - damaged archives, and archive entries no request can reach (a duplicate\n"
     "             name, an entry a loose file of the same name hides).\n"
-    "         Names built at run time (\"fx/spark\" + n) are counted, not checked.\n"
+    "         A name built at run time (\"fx/spark\" + n) is checked by its first part: some file\n"
+    "         or entry must begin with it.\n"
     "         Exit status 1 when something is missing, of the wrong kind or refused.\n";
 
 struct Finding {
@@ -139,7 +140,13 @@ class GameCheck {
         const ResourceArgument* use = FindResourceArgument(r.function, r.argument);
         if (!use) continue;
         if (r.concatenated) {
-          if (seen.insert({c.text, -1, c.offset}).second) ++builtAtRunTime_;
+          if (!seen.insert({c.text, -1, r.callOffset}).second) continue;
+          if (r.prefix && c.text.find('/') != std::string::npos && use->kind != ResourceKind::Movie) {
+            ++checked_;
+            CheckPrefix(c.text, *use, Place(r.callOffset));
+          } else {
+            ++builtAtRunTime_;
+          }
           continue;
         }
         if (!seen.insert({c.text, static_cast<int>(use->kind), r.callOffset}).second) continue;
@@ -181,6 +188,44 @@ class GameCheck {
     const std::string problem = KindProblem(use.kind);
     packs_.loaded.Resize(0);
     if (!problem.empty()) Add(place, true, what + ": " + problem);
+  }
+
+  static bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(prefix[i]);
+      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+      if (a != b) return false;
+    }
+    return true;
+  }
+
+  // A name built at run time from a constant first part ("fx/spark" + n): at least one loose
+  // file or archive entry must begin with it, else no name it can become is there.
+  void CheckPrefix(const std::string& prefix, const ResourceArgument& use, const std::string& place) {
+    const size_t slash = prefix.find('/');
+    const std::string folder = prefix.substr(0, slash), start = prefix.substr(slash + 1);
+    std::vector<std::string> names;
+    if (ListFolder((folder_ + "/" + folder).c_str(), names))
+      for (const std::string& n : names)
+        if (StartsWithNoCase(n, start)) return;
+    HPackFile pack;
+    const std::string archive = folder + ".bin";
+    try {
+      if (pack.Open((folder_ + "/" + archive).c_str(), archive.c_str()))
+        for (uint32_t i = 0; i < pack.entryCount; ++i)
+          if (StartsWithNoCase(pack.Name(i), start)) return;
+    } catch (HException* e) {
+      delete e;
+    }
+    const std::string what = std::string(ResourceKindName(use.kind)) + " '" + Display(prefix) + "…' (" + use.function + ")";
+    const std::string text = "no file of " + folder_ + "/" + Display(folder) + " and no entry of " + Display(archive) +
+                             " begins with '" + Display(start) + "', so no name built from it is there";
+    if (IsStream(use.kind))
+      Add(place, false, "missing " + what + ": " + text);
+    else
+      Add(place, true, "missing " + what + ": " + text);
   }
 
   static bool IsStream(ResourceKind kind) { return kind == ResourceKind::Stream || kind == ResourceKind::Voice; }

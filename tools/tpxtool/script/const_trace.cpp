@@ -15,11 +15,14 @@ namespace {
 // One constant on its way: the constant's number, and how it travelled.
 constexpr uint32_t kViaVariable = 1;  // through a store (variable, parameter, return value)
 constexpr uint32_t kViaConcat = 2;    // as a part of a concatenation
-using Flow = uint32_t;                // constant << 2 | flags
+constexpr uint32_t kNotFirst = 4;     // ... and not its first part
+constexpr uint32_t kFlagBits = 3;
+using Flow = uint32_t;                // constant << kFlagBits | flags
 using Flows = std::vector<Flow>;      // sorted, unique
 
-Flow MakeFlow(uint32_t constant, uint32_t flags) { return constant << 2 | flags; }
-uint32_t ConstantOf(Flow f) { return f >> 2; }
+Flow MakeFlow(uint32_t constant, uint32_t flags) { return constant << kFlagBits | flags; }
+uint32_t ConstantOf(Flow f) { return f >> kFlagBits; }
+uint32_t FlagsOf(Flow f) { return f & ((1u << kFlagBits) - 1); }
 
 // Adds `from` (with extra flags) to `into`; true when `into` grew.
 bool Merge(Flows& into, const Flows& from, uint32_t addFlags = 0) {
@@ -60,6 +63,7 @@ class Tracer {
       r.argument = argument;
       r.direct = !(flags & kViaVariable);
       r.concatenated = flags & kViaConcat;
+      r.prefix = r.concatenated && !(flags & kNotFirst);
       constants_[constant].receivers.push_back(r);
     }
     for (StringConstant& c : constants_)
@@ -150,7 +154,7 @@ class Tracer {
   void Store(Flows& into, const Flows& value) {
     Flows whole;
     for (Flow f : value)
-      if (!(f & kViaConcat)) whole.push_back(f);
+      if (!(FlagsOf(f) & kViaConcat)) whole.push_back(f);
     if (Merge(into, whole, kViaVariable)) grew_ = true;
   }
 
@@ -166,7 +170,7 @@ class Tracer {
     for (int k = 0; k < argc; ++k) {
       const size_t slot = depth + static_cast<size_t>(k);
       if (slot < static_cast<size_t>(argc)) continue;  // below the stack: unknown
-      for (Flow f : stack_[slot - static_cast<size_t>(argc)]) uses_.insert({ConstantOf(f), item, k, f & 3});
+      for (Flow f : stack_[slot - static_cast<size_t>(argc)]) uses_.insert({ConstantOf(f), item, k, FlagsOf(f)});
     }
     Drop(argc);
     result_.clear();
@@ -239,7 +243,7 @@ class Tracer {
       Flows r = Pop(), l = Pop();
       Flows v;
       Merge(v, l, kViaConcat);
-      Merge(v, r, kViaConcat);
+      Merge(v, r, kViaConcat | kNotFirst);
       Push(std::move(v));
     } else if (name == "ReturnValue") {
       Store(returns_[static_cast<size_t>(f)], Pop());

@@ -23,6 +23,7 @@ struct StringReceiver {
   uint32_t callOffset = 0;   // its offset in the image
   bool direct = true;        // pushed and passed in one expression (no variable between)
   bool concatenated = false; // only a part of the argument: "prefix" + something
+  bool prefix = false;       // ... and its first part, so the argument starts with it
 };
 
 struct StringConstant {
