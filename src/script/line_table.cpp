@@ -160,8 +160,11 @@ std::string CurrentScriptPlace() {
   if (!theApp || gTable.Empty()) return std::string();
   const HSystem& system = theApp->system;
   if (system.systemCallAt >= 0) return DescribeSourcePlace(gTable, static_cast<uint32_t>(system.systemCallAt));
-  // Outside a call the one fatal work is a print being drawn: the thread that waits for its
-  // text stopped right after that TextPrint call (the opcode and its operand lie before pc).
+  // A fault of the interpreter itself: its message names the instruction's offset.
+  if (system.runningThread >= 0) return std::string();
+  // Outside the threads' runs the one fatal work is a print being drawn: the thread that waits
+  // for its text stopped right after that TextPrint call (the opcode and its operand lie
+  // before pc).
   for (const HThread& t : system.threads)
     if ((t.state & HThread::WaitText) && t.pc > 4 + 3) return DescribeSourcePlace(gTable, static_cast<uint32_t>(t.pc - 3));
   return std::string();

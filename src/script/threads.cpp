@@ -72,7 +72,9 @@ void HSystem::RunThread(int number, int64_t budget) {
   if ((t.state & HThread::WaitDissolve) && !DissolveInProgress()) t.state &= ~HThread::WaitDissolve;
   if (t.state == HThread::Running) {
     t.yieldNow = false;
+    runningThread = number;
     Execute(t, budget);
+    runningThread = -1;
     if (LogEnabled(LogLevel::Debug)) TraceYield(number, t);
   }
 }

@@ -89,6 +89,20 @@ TPS
 [ $? -eq 1 ] || fail "a print over a page: not status 1: $(cat out.log err.log)"
 grep -qx 'tpx: fatal error at long/game.tps:2 in say' err.log || fail "the print's line: $(cat out.log err.log)"
 
+# A fault of the interpreter itself names its offset in the message; no other thread's line
+# (here a thread waiting for its text) is given for it.
+mkdir deep
+cat > deep/game.tps <<'TPS'
+function talk() { TextBuff(1, 200, 100); TextSpeed(1, 1000); TextPrint(1, "abc"); }
+function f(n) { f(n + 1); }
+function main() { ThreadStart(1, &talk); ThreadNext(); ThreadNext(); f(0); }
+TPS
+"$tool" script compile deep/game.tps -o deep/game.bch || fail "compile deep"
+"$tpx" --headless --step 16 --ticks 20 deep > out.log 2> err.log
+[ $? -eq 1 ] || fail "deep recursion: not status 1: $(cat out.log err.log)"
+grep -q 'スタックを使いきりました' out.log || fail "deep recursion: $(cat out.log)"
+grep -q 'fatal error at' err.log && fail "another thread's line for an interpreter fault: $(cat err.log)"
+
 # ---- the disassembly shows the source lines ----
 "$tool" script disasm png/game.bch > listing.tas || fail "disasm"
 grep -qx '    ; png/game.tps:4: GraphLoad(0, "bg/room");' listing.tas || fail "no source line: $(cat listing.tas)"
@@ -130,6 +144,7 @@ function main() {
   AudioLoad(0, "bgm/none");
   GraphLoad(2, "fx/pa" + IntToText(1, 1));
   GraphLoad(3, "fx/none" + IntToText(1, 1));
+  MoviePlay("none.wmv", 1, 0);
   ThreadExit(0);
 }
 TPS
@@ -147,6 +162,8 @@ grep -q "^kinds/game.tps:5: warning: missing stream 'bgm/none' (AudioLoad): no f
   fail "stream: $(cat check.log)"
 grep -q "^kinds/game.tps:7: error: missing picture 'fx/none…' (GraphLoad): no file of kinds/fx and no entry of fx.bin begins with 'none'" check.log ||
   fail "a built name: $(cat check.log)"
+grep -q "^kinds/game.tps:8: warning: missing movie 'none.wmv' (MoviePlay): no file kinds/none.wmv; the engine skips it$" check.log ||
+  fail "a movie: $(cat check.log)"
 grep -q "^kinds/game.tps:6:" check.log && fail "a built name that can be there: $(cat check.log)"
 grep -Eq "^art.bin: warning: entries '(dup|DUP)' and '(dup|DUP)' have the same name" check.log || fail "duplicates: $(cat check.log)"
 grep -q "^hidden.bin: warning: entry 'x' is hidden by the loose file hidden/x" check.log || fail "hidden: $(cat check.log)"

@@ -43,8 +43,8 @@ const char kUsage[] =
     "check    read the script image the engine would play (and its line table, NAME.bch.lines,\n"
     "         when present) and report, each with its source line:\n"
     "           - every picture, parts, mask, sound, stream, voice or movie a string constant\n"
-    "             names that no loose file or archive entry provides (a stream or voice, which\n"
-    "             the engine skips in silence, as a warning);\n"
+    "             names that no loose file or archive entry provides (a stream, voice or\n"
+    "             movie, which the engine skips, as a warning);\n"
     "           - resources whose kind does not fit their use (parts data given to GraphLoad,\n"
     "             a PNG file where visual data is read, a mask not of the window's size, a\n"
     "             sound that is not RIFF/WAVE);\n"
@@ -163,8 +163,10 @@ class GameCheck {
       return;
     }
     if (use.kind == ResourceKind::Movie) {
-      // A movie is a loose file of the game folder; archives are not searched for it.
-      if (!FileExistsForReading((folder_ + "/" + request).c_str())) Add(place, true, "missing " + what + ": no file " + folder_ + "/" + Display(request));
+      // A movie is a loose file of the game folder (archives are not searched for it); the
+      // engine goes on without a movie it cannot open.
+      if (!FileExistsForReading((folder_ + "/" + request).c_str()))
+        Add(place, false, "missing " + what + ": no file " + folder_ + "/" + Display(request) + "; the engine skips it");
       return;
     }
     try {

@@ -102,8 +102,10 @@ int Run(const Args& a) {
   if (a.verb == "compile") {
     const CompiledScript compiled = CompileScriptFile(a.input);
     for (const std::string& w : compiled.warnings) std::fprintf(stderr, "tpxtool script compile: %s\n", w.c_str());
-    WriteFileAtomically(a.output, compiled.image);
+    // The table first: should the image then fail to be written, the old image stays and the
+    // new table, made for another image, is simply not used.
     WriteFileAtomically(a.lines.empty() ? a.output + ".lines" : a.lines, compiled.lines.Format());
+    WriteFileAtomically(a.output, compiled.image);
   } else if (a.verb == "asm") {
     Program program = ParseAssembly(ReadWholeFile(a.input), a.input);
     const std::string image = Encode(program);
