@@ -59,7 +59,8 @@ bool HLineTable::Parse(const std::string& text, const uint8_t* image, size_t siz
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    const std::string line = text.substr(pos, nl - pos);
+    std::string line = text.substr(pos, nl - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a table that went through an editor
     pos = nl + 1;
     ++lineNumber;
     if (line.empty()) continue;

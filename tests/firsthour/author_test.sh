@@ -178,6 +178,10 @@ PY
 [ $? -eq 1 ] || fail "a refused image: not status 1"
 grep -q "^game.bch: error: the engine would refuse the script image: it imports 'Rand' with 3 arguments; it takes 0$" check.log ||
   fail "a refused image: $(cat check.log)"
+mkdir fifo && mkfifo fifo/game.bch
+timeout 20 "$tool" game check fifo > check.log 2>&1
+[ $? -eq 1 ] || fail "a FIFO as the image: $(cat check.log)"
+grep -q '^game.bch: error: the script image cannot be opened as a file$' check.log || fail "a FIFO: $(cat check.log)"
 "$tool" game check > /dev/null 2> err.log; [ $? -eq 2 ] || fail "game check without a folder"
 "$tool" game --help | grep -q '^usage: tpxtool game check GAME_DIR' || fail "game --help"
 echo PASS

@@ -198,6 +198,10 @@ TEST(LineTable, MapsCodeOffsetsToTheSourceLineAndFunction) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.image.data());
   ASSERT_TRUE(back.Parse(out.lines.Format(), bytes, out.image.size(), why)) << why;
   EXPECT_EQ(DescribeSourcePlace(back, call), "at test.tps:2 in load");
+  std::string crlf;
+  for (char ch : out.lines.Format()) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  ASSERT_TRUE(back.Parse(crlf, bytes, out.image.size(), why)) << why;
+  EXPECT_EQ(DescribeSourcePlace(back, call), "at test.tps:2 in load");
   std::string other = out.image;
   other[5] ^= 1;
   EXPECT_FALSE(back.Parse(out.lines.Format(), reinterpret_cast<const uint8_t*>(other.data()), other.size(), why));

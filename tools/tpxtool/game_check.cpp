@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -28,7 +29,6 @@
 #include "res/pack.h"
 #include "script/const_trace.h"
 #include "script/disassembler.h"
-#include "script/file_io.h"
 #include "script/opcode_table.h"
 #include "script/resource_use.h"
 #include "script/source_lines.h"
@@ -85,6 +85,9 @@ class GameCheck {
   // ---- the script image ---------------------------------------------------------------------
 
   bool CheckImage() {
+    // From here on paths beneath the folder are game paths, resolved as the engine resolves
+    // them (cp932 names, case ignored, regular files only, never outside the folder).
+    packs_.SetFolder(folder_.c_str());
     std::vector<std::string> names;
     if (!ListFolder(folder_.c_str(), names)) throw ToolError{folder_ + ": not a folder that can be read"};
     std::vector<std::string> images;
@@ -99,15 +102,14 @@ class GameCheck {
     imageName_ = Display(images.front());
     if (images.size() > 1)
       Add(imageName_, false, std::to_string(images.size()) + " script images; the engine plays this one, the first by name");
-    const std::string path = folder_ + "/" + imageName_;
+    if (!ReadImage(folder_ + "/" + images.front())) return false;
     try {
-      image_ = ReadWholeFile(path);
       program_ = DecodeImage(image_, imageName_);
     } catch (const ScriptError& e) {
       Add(imageName_, true, std::string("the engine would refuse the script image: ") + e.what());
       return false;
     }
-    lines_ = ReadLineTable(path + ".lines", image_, "tpxtool game check");
+    lines_ = ReadLineTable(folder_ + "/" + imageName_ + ".lines", image_, "tpxtool game check");
     bool linked = true;
     for (const ImportDef& im : program_.imports) {
       const std::string name = FieldName(im.field);
@@ -122,6 +124,21 @@ class GameCheck {
     return linked;
   }
 
+  bool ReadImage(const std::string& gamePath) {
+    std::unique_ptr<FileReader> reader = OpenFileForReading(gamePath.c_str());
+    const int64_t size = reader ? reader->Size() : -1;
+    if (size < 0 || size > INT32_MAX - 16) {
+      Add(imageName_, true, reader ? "the script image is too large for the engine" : "the script image cannot be opened as a file");
+      return false;
+    }
+    image_.resize(static_cast<size_t>(size));
+    if (reader->Read(image_.data(), size) != size) {
+      Add(imageName_, true, "the script image cannot be read");
+      return false;
+    }
+    return true;
+  }
+
   std::string Place(uint32_t offset) const {
     const HSourcePlace place = lines_.At(offset);
     if (place.file) return PlaceText(place);
@@ -133,7 +150,6 @@ class GameCheck {
   // ---- the requests -------------------------------------------------------------------------
 
   void CheckRequests() {
-    packs_.SetFolder(folder_.c_str());
     std::set<std::tuple<std::string, int, uint32_t>> seen;
     for (const StringConstant& c : TraceStringConstants(program_)) {
       for (const StringReceiver& r : c.receivers) {
