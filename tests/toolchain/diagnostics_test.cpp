@@ -164,17 +164,19 @@ TEST_P(HintTest, SaysWhatIsSupportedInstead) {
 
 const HintCase kHints[] = {
     {"ElementOfAnElement", "  a[1][2] = 3;",
-     "test.tps:4:7: ';' expected, found '[': an element of an element (a[i][j]) is not supported, only a variable can "
-     "be indexed: copy the element into a variable first (var row = a[i]; row[j]) or use one key (a[i * W + j])"},
-    {"ElementOfAnElementRead", "  Debmess(\"x\", a[1][2]);", "test.tps:4:20: ')' expected, found '[': an element of an element"},
-    {"IndexedCall", "  Debmess(\"x\", f()[0]);", "test.tps:4:19: ')' expected, found '[': only a variable can be indexed"},
-    {"ArrayLiteral", "  a = [1, 2];", "test.tps:4:7: an expression expected, found '[': there are no array literals"},
-    {"Increment", "  var i = 0;\n  i++;", "test.tps:5:5: an expression expected, found '+': there is no ++: write x += 1"},
-    {"ChainedAssignment", "  var b;\n  a = b = 1;", "test.tps:5:9: ';' expected, found '=': an assignment is a statement"},
-    {"TwoKeys", "  a[1, 2] = 3;", "test.tps:4:6: ']' expected, found ',': an element has one key"},
-    {"BitwiseAnd", "  var b = 1 & 2;", "test.tps:4:13: ';' expected, found '&': there are no bitwise operators"},
+     "test.tps:4:7: an element of an element (a[i][j]) is not supported, only a variable can be indexed: copy the "
+     "element into a variable first (var row = a[i]; row[j]) or use one key (a[i * W + j])"},
+    {"ElementOfAnElementRead", "  Debmess(\"x\", a[1][2]);", "test.tps:4:20: an element of an element"},
+    {"IndexedCall", "  Debmess(\"x\", f()[0]);", "test.tps:4:19: only a variable can be indexed"},
+    {"ArrayLiteral", "  a = [1, 2];", "test.tps:4:7: there are no array literals"},
+    {"Increment", "  var i = 0;\n  i++;", "test.tps:5:5: there is no ++: write x += 1"},
+    {"ChainedAssignment", "  var b;\n  a = b = 1;", "test.tps:5:9: an assignment is a statement, not a value"},
+    {"TwoKeys", "  a[1, 2] = 3;", "test.tps:4:6: an element has one key"},
+    {"BitwiseAnd", "  var b = 1 & 2;", "test.tps:4:13: there are no bitwise operators"},
     {"Conditional", "  var b = 1 ? 2 : 3;", "test.tps:4:13: unexpected character '?': there is no ?: operator"},
     {"Member", "  var b = a.length;", "test.tps:4:12: unexpected character '.': there are no members or methods"},
+    // A plain slip keeps the plain message.
+    {"MissingSemicolon", "  var b = 1\n  Rand();", "test.tps:5:3: ';' expected, found 'Rand'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, HintTest, testing::ValuesIn(kHints),

@@ -42,8 +42,10 @@ class Parser {
   [[noreturn]] void Expected(const std::string& what) const {
     const Token& t = Cur();
     std::string found = t.kind == TokenKind::End ? "end of file" : "'" + t.text + "'";
+    // A form the language does not have is named with what to write instead; only a plain
+    // slip gets the bare "X expected".
     const std::string hint = Unsupported(what);
-    Fail(t, what + " expected, found " + found + (hint.empty() ? "" : ": " + hint));
+    Fail(t, hint.empty() ? what + " expected, found " + found : hint);
   }
 
   // What a form the language does not have would be written as instead, by the token where
