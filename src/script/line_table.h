@@ -1,6 +1,6 @@
 // The line table of a script image: which source file, line, column and script function each
 // stretch of code came from. `tpxtool script compile` writes it beside the image
-// (NAME.bch.lines); the image itself stays byte for byte what the engine specifies. The engine
+// (NAME.bch.lines); the image itself stays byte for byte what it is without one. The engine
 // reads it when it is there, so fatal errors, Debmess and the debug trace of yields can name
 // the source position ("at FILE:LINE in FUNCTION"); the disassembler, the string export and
 // `tpxtool game check` read it too.
