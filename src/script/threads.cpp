@@ -73,6 +73,7 @@ void HSystem::RunThread(int number, int64_t budget) {
   if (t.state == HThread::Running) {
     t.yieldNow = false;
     runningThread = number;
+    systemCallAt = -1;  // never one left over from an error some caller caught and went on after
     Execute(t, budget);
     runningThread = -1;
     if (LogEnabled(LogLevel::Debug)) TraceYield(number, t);
