@@ -1,7 +1,8 @@
 // The strings of a script image for translators, in the gettext PO format that translation
 // tools read. Export lists every non-empty string constant with its offset (msgctxt, so equal
 // texts at different places are translated apart) and, as comments, the function it lies in
-// and the call that uses it; texts are UTF-8 in the file, cp932 in the image. Import puts
+// and the system functions that receive it (const_trace.h), with the source line when a
+// line table lies beside the image; texts are UTF-8 in the file, cp932 in the image. Import puts
 // every translated entry back and re-encodes the image, so jumps, calls, thread starts and
 // exports follow the moved code (the same labels as disasm/asm).
 #pragma once
