@@ -109,9 +109,11 @@ void HSystem::TextPrint(HValue* args) {
   if (!t) return;
   const char* message = AsString(args[1]);
   if (!message) return;
-  if (std::strlen(message) >= size_t(kStylerTextBytes))
+  // A translated text never ends the game: one too long for the styler is cut instead.
+  const bool translated = IsTranslated(args[1]);
+  if (!translated && std::strlen(message) >= size_t(kStylerTextBytes))
     RaiseException(kMsgStylerTextTooLong, args[0].i, kStylerTextBytes - 1, message);
-  t->Print(message, currentThread);
+  t->Print(message, currentThread, translated);
   if (MarkRead(*this, args[1])) Current().result = HValue::True();
 }
 
