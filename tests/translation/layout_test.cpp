@@ -140,7 +140,14 @@ TEST_F(TranslatedLayout, ATranslatedPagePastTheGlyphLimitGoesOnAndAnOriginalOneE
   // On a fresh page, an original text past the limit is the specified fatal error.
   s.NewPage();
   std::string original(200, 'a');
-  EXPECT_THROW(s.Print(original.c_str(), 0, false), HException*);
+  bool raised = false;
+  try {
+    s.Print(original.c_str(), 0, false);
+  } catch (HException* e) {
+    raised = true;
+    delete e;
+  }
+  EXPECT_TRUE(raised);
 }
 
 TEST_F(TranslatedLayout, CharactersCp932LacksAreDrawnByTheFaceFontconfigChooses) {
