@@ -252,3 +252,27 @@ TEST_F(TranslationRun, AJapaneseTranslationAtRunTimeAndImportedGiveTheSameFrames
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TranslationRun, StringsCheckNamesTheLinesThatOverflowTheWindow) {
+  const std::string po = CompileAndExport("message.tps");
+  std::string text;
+  for (int k = 0; k < 14; ++k) text += "A rather long line of English. ";
+  WriteFile(dir_ / "long.po", Translate(po, {{"原文のメッセージ", text}}));
+  WriteFile(dir_ / "short.po", Translate(po, {{"原文のメッセージ", "A short line."}}));
+  // The window of message.tps: 400 x 160, size 20, no line spacing: 8 lines.
+  EXPECT_EQ(Shell("'" + kTool + "' script strings check game/prog.bch long.po"), 1) << err_;
+  const size_t first = out_.find("long.po:");
+  ASSERT_NE(first, std::string::npos) << out_;
+  EXPECT_NE(out_.find(": line 9 of the text lies below the window of styler 0"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find(": line 8 of the text"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("1 printed by TextPrint laid out"), std::string::npos) << out_;
+  EXPECT_EQ(Shell("'" + kTool + "' script strings check game/prog.bch short.po"), 0) << err_;
+  EXPECT_NE(out_.find("0 lines overflow"), std::string::npos) << out_;
+  // The engine plays the long one to its end all the same.
+  ASSERT_EQ(Play("game", 120, "--translation long.po --save-dir s"), 0) << err_;
+  EXPECT_EQ(InfoLines(), std::vector<std::string>{"printed\\n1"});
+}
+
+}  // namespace

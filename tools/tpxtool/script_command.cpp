@@ -8,6 +8,7 @@
 #include "pack_util.h"
 #include "script/tpx_toolchain.h"
 #include "script_strings.h"
+#include "script_strings_check.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ const char kUsage[] =
     "                                                 every string of the image, for translators\n"
     "       tpxtool script strings import IN.bch IN.po -o OUT.bch\n"
     "                                                 the image with the translated strings\n"
+    "       tpxtool script strings check IN.bch IN.po\n"
+    "                                                 translated TextPrint lines that overflow\n"
+    "                                                 their window (status 1 when one does)\n"
     "\n"
     "Errors name FILE:LINE:COLUMN. An output file is written only when the whole run succeeds.\n"
     "`disasm` then `asm` gives back exactly the same bytes. `asm` writes an image whose imports\n"
@@ -40,8 +44,8 @@ Args ParseArgs(int argc, char** argv) {
   if (strings) {
     if (argc < 2) Usage("needs export or import");
     args.verb = std::string("strings ") + argv[1];
-    if (args.verb != "strings export" && args.verb != "strings import")
-      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import)");
+    if (args.verb != "strings export" && args.verb != "strings import" && args.verb != "strings check")
+      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import, check)");
   }
   std::vector<std::string> files;
   for (int i = first; i < argc; ++i) {
@@ -54,7 +58,7 @@ Args ParseArgs(int argc, char** argv) {
       files.push_back(argv[i]);
     }
   }
-  const size_t wanted = args.verb == "strings export" || args.verb == "strings import" ? 2 : 1;
+  const size_t wanted = args.verb.rfind("strings ", 0) == 0 ? 2 : 1;
   if (files.size() != wanted)
     Usage("needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
                                                : std::string(args.verb == "disasm" ? "IN.bch" : "one input file")));
@@ -63,6 +67,7 @@ Args ParseArgs(int argc, char** argv) {
   const bool needsOutput = args.verb == "compile" || args.verb == "asm" || args.verb == "strings import";
   if (needsOutput && args.output.empty()) Usage("-o OUT.bch is required");
   if (args.verb == "strings export" && !args.output.empty()) Usage("strings export writes OUT.po; -o is not used");
+  if (args.verb == "strings check" && !args.output.empty()) Usage("strings check writes its report; -o is not used");
   return args;
 }
 
@@ -96,6 +101,11 @@ int Run(const Args& a) {
     WriteFileAtomically(a.second, ExportStrings(ReadWholeFile(a.input), a.input));
   } else if (a.verb == "strings import") {
     WriteFileAtomically(a.output, ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second));
+  } else if (a.verb == "strings check") {
+    int overflows = 0;
+    const std::string report = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, overflows);
+    std::fputs(report.c_str(), stdout);
+    return overflows ? kToolFailed : 0;
   } else {
     std::string text = Disassemble(ReadWholeFile(a.input), a.input);
     if (!a.output.empty()) {
