@@ -45,7 +45,7 @@ Args ParseArgs(int argc, char** argv) {
     if (argc < 2) Usage("needs export or import");
     args.verb = std::string("strings ") + argv[1];
     if (args.verb != "strings export" && args.verb != "strings import" && args.verb != "strings check")
-      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import, check)");
+      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import) or check");
   }
   std::vector<std::string> files;
   for (int i = first; i < argc; ++i) {
