@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include <string>
+
+#include "app/application.h"
 #include "gfx/render.h"
+#include "platform/file.h"
+#include "platform/log.h"
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/system.h"
@@ -298,6 +303,20 @@ bool HTextStyler::BreakBeforeWord(int at, uint16_t code) {
   return false;
 }
 
+namespace {
+
+// The standard-error line of a full page: which styler, the text being printed, what to do.
+void ExplainPageFull(const HTextStyler& styler) {
+  std::string which = "a styler";
+  if (theApp && &styler >= theApp->stylers && &styler < theApp->stylers + kStylerCount)
+    which = "styler " + std::to_string(&styler - theApp->stylers);
+  SetFailureDetail(which + " would draw a 129th glyph on one page; a page holds " + std::to_string(kGlyphsPerPage) +
+                   ": call TextClear to start a new page between messages (printing \"" +
+                   Cp932ToUtf8Lossy(styler.text, "?") + "\")");
+}
+
+}  // namespace
+
 void HTextStyler::PutChar() {
   if (readIndex < 0 || readIndex >= kStylerTextCapacity) {
     EndPrint();
@@ -327,6 +346,7 @@ void HTextStyler::PutChar() {
     glyphProportional[currentPage][count] = proportional;
     glyphs[currentPage][count++] = HGlyphRecord{bodyColour, edgeColour, fontKindUsed, fontSizeMade, penX, penY, code};
   } else if (!printTranslated && !pageTranslated) {
+    ExplainPageFull(*this);
     RaiseException(kMsgStylerCharLimit, kGlyphsPerPage);
   }
   // A translated page past the limit goes on: the glyph is drawn but not recorded, so the
