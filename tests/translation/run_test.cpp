@@ -276,3 +276,39 @@ TEST_F(TranslationRun, StringsCheckNamesTheLinesThatOverflowTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save made with the translation loads without it and the other way round: constants read
+// in the language now played, texts built before the save as they were saved.
+TEST_F(TranslationRun, SavesLoadWithAndWithoutTheTranslation) {
+  const std::string po = CompileAndExport("saves.tps");
+  WriteFile(dir_ / "en.po", Translate(po, {{"はじめまして", "Nice to meet you"}}));
+  WriteFile(dir_ / "save.txt", "25 command 40006\n");
+  WriteFile(dir_ / "load.txt", "1 command 40005\n");
+  struct Case {
+    std::string saveWith, loadWith, line, greeting;
+  };
+  const std::vector<Case> cases = {
+      {"--translation en.po", "--translation none", "line\\n\"はじめまして\"", "greeting\\n\"Nice to meet you!\""},
+      {"--translation none", "--translation en.po", "line\\n\"Nice to meet you\"", "greeting\\n\"はじめまして!\""},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string saves = "saves" + std::to_string(k++);
+    ASSERT_EQ(Play("game", 30, c.saveWith + " --save-dir " + saves + " --input save.txt --answer slot:1"), 0) << err_;
+    ASSERT_EQ(Play("game", 25, c.loadWith + " --save-dir " + saves + " --input load.txt --answer slot:1 --shot 24:" +
+                                   saves + ".png"),
+              0)
+        << err_;
+    const std::vector<std::string> lines = InfoLines();
+    ASSERT_GE(lines.size(), 2u) << out_;
+    EXPECT_EQ(lines[lines.size() - 2], c.line) << c.saveWith << " then " << c.loadWith;
+    EXPECT_EQ(lines.back(), c.greeting) << c.saveWith << " then " << c.loadWith;
+    EXPECT_EQ(out_.find("[error]"), std::string::npos) << out_;
+  }
+  // The message on the page is the one saved (the page is redrawn from its records).
+  EXPECT_NE(ReadFile(dir_ / "saves0.png"), ReadFile(dir_ / "saves1.png"));
+}
+
+}  // namespace
