@@ -44,6 +44,22 @@ uint32_t ScriptCodePoint(uint16_t code) {
   return ExtendedCharacters().CodePointOf(code);
 }
 
+// The code point of a Greek or Cyrillic letter of cp932 (JIS order: Greek without final sigma,
+// Cyrillic with Ё after Е), 0 for any other code.
+uint32_t Cp932LetterCodePoint(uint16_t code) {
+  if (code >= 0x839F && code <= 0x83B6) return 0x391 + (code - 0x839F) + (code - 0x839F >= 17 ? 1 : 0);
+  if (code >= 0x83BF && code <= 0x83D6) return 0x3B1 + (code - 0x83BF) + (code - 0x83BF >= 17 ? 1 : 0);
+  if (code >= 0x8440 && code <= 0x8460) {
+    const int k = code - 0x8440;
+    return k == 6 ? 0x401 : 0x410 + (k > 6 ? k - 1 : k);
+  }
+  if (code >= 0x8470 && code <= 0x8491 && code != 0x847F) {
+    const int k = code - 0x8470 - (code > 0x847F ? 1 : 0);
+    return k == 6 ? 0x451 : 0x430 + (k > 6 ? k - 1 : k);
+  }
+  return 0;
+}
+
 bool IsLetterPoint(uint32_t cp) {
   return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) ||
          (cp >= 0x370 && cp <= 0x52F) || (cp >= 0x1E00 && cp <= 0x1FFF);
@@ -203,7 +219,11 @@ int HTextStyler::RenderGlyph(uint16_t code, bool proportional) {
   const GlyphFace face = resolved == 0 ? (fixed ? GlyphFace::Gothic : GlyphFace::ProportionalGothic)
                                        : (fixed ? GlyphFace::Mincho : GlyphFace::ProportionalMincho);
   const int size = fontSizeMade;
-  const uint64_t key = HGlyphCache::Key(code, face, size, fontHeight_, edgeWidth);
+  // Greek and Cyrillic letters of translated alphabetic text are drawn by their code point, in
+  // a proportional design (the message faces hold them only as full-width forms); their
+  // glyphs are cached apart from the same codes of an original text.
+  const uint32_t letter = proportional && twoBytes ? Cp932LetterCodePoint(code) : 0;
+  const uint64_t key = HGlyphCache::Key(code, face, size, fontHeight_, edgeWidth) | (letter ? uint64_t(1) << 48 : 0);
 
   const HGlyphCache::Entry* hit = g.cache.Find(key);
   int advance, width;
@@ -225,7 +245,7 @@ int HTextStyler::RenderGlyph(uint16_t code, bool proportional) {
     }
     GlyphFont* font = fixed ? fixedFont : proportionalFont;
     // A character cp932 lacks (a translation's) is drawn by its code point.
-    const uint32_t extended = twoBytes ? ExtendedCharacters().CodePointOf(code) : 0;
+    const uint32_t extended = letter ? letter : twoBytes ? ExtendedCharacters().CodePointOf(code) : 0;
     const int measured = !g.rasterizer || !font ? 0
                          : extended          ? g.rasterizer->DrawCodePoint(font, extended, 1, 1, g.work)
                                              : g.rasterizer->DrawText(font, s, length, 1, 1, g.work);

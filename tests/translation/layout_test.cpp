@@ -124,6 +124,25 @@ TEST_F(TranslatedLayout, EnglishIsDrawnWithTheProportionalFace) {
   EXPECT_FALSE(o.glyphProportional[o.currentPage][0]);
 }
 
+TEST_F(TranslatedLayout, GreekAndCyrillicLettersAreDrawnInAProportionalDesign) {
+  TranslationOn("Привет Ωμέγα");
+  const std::string engine = sys().AsString(Constant(0));
+  EXPECT_EQ(engine.substr(0, 2), "\x84\x50");  // П stays cp932's own code
+  HTextStyler& s = Ready(600, 60);
+  s.fontSize = 20;
+  s.Print(engine.c_str(), 0, true);
+  const std::vector<HGlyphRecord> p = Records(s);
+  HTextStyler& o = Ready(600, 60, 1);
+  o.fontSize = 20;
+  o.Print(engine.c_str(), 0, false);
+  const std::vector<HGlyphRecord> f = Records(o);
+  ASSERT_EQ(p.size(), f.size());
+  // The full-width forms advance by the em; the proportional letters by much less.
+  EXPECT_GE(f[1].x - f[0].x, 18);
+  EXPECT_LT(p[1].x - p[0].x, 16);
+  EXPECT_LT(p.back().x, f.back().x * 3 / 4);
+}
+
 TEST_F(TranslatedLayout, ATranslatedPagePastTheGlyphLimitGoesOnAndAnOriginalOneEndsTheGame) {
   TranslationOn();
   std::string text;

@@ -111,6 +111,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
         missing = kGlyphFaceFamilies[k];
         return false;
       }
+      faceFiles_[k] = file;
     }
     return true;
   }
@@ -156,7 +157,11 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   int32_t DrawCodePoint(GlyphFont* font, uint32_t cp, int32_t x, int32_t y, GlyphMask& mask) override {
     if (!font) return 0;
     FT_Face face = font->face;
-    if (FT_Get_Char_Index(face, cp) == 0) face = FallbackFace(font->faceIndex, cp);
+    const FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (index == 0 || (IsGreekOrCyrillic(cp) && FullWidth(face, index))) {
+      FT_Face other = FallbackFace(font->faceIndex, cp);
+      face = other ? other : index == 0 ? nullptr : face;
+    }
     if (!face) return 0;
     if (face == font->face) {
       FT_Activate_Size(font->size);
@@ -198,7 +203,16 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     return found;
   }
 
-  // The face fontconfig chooses for a code point the message face lacks (null: none has it).
+  static bool IsGreekOrCyrillic(uint32_t cp) { return cp >= 0x370 && cp <= 0x52F; }
+
+  // The glyph's advance is (nearly) the em: a full-width form.
+  static bool FullWidth(FT_Face face, FT_UInt index) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    return face->glyph->advance.x * 10 >= FT_Pos(face->units_per_EM) * 9;
+  }
+
+  // The face fontconfig chooses for a code point the message face lacks or holds only as a
+  // full-width form (null: no other face has it).
   FT_Face FallbackFace(int faceIndex, uint32_t cp) {
     const uint64_t key = uint64_t(faceIndex) << 32 | cp;
     auto known = fallbackByCodePoint_.find(key);
@@ -206,7 +220,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     FT_Face chosen = nullptr;
     std::string file;
     int index = 0;
-    if (FindFaceFor(kGlyphFaceFamilies[faceIndex], cp, file, index)) {
+    if (FindFaceFor(kGlyphFaceFamilies[faceIndex], cp, faceFiles_[faceIndex], file, index)) {
       const std::string id = file + "#" + std::to_string(index);
       auto open = fallbackFaces_.find(id);
       if (open == fallbackFaces_.end()) {
@@ -235,8 +249,9 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     return size;
   }
 
-  // The first font of fontconfig's sorted list for the family that has the code point.
-  bool FindFaceFor(const char* family, uint32_t cp, std::string& file, int& index) {
+  // The first font of fontconfig's sorted list for the family that has the code point, other
+  // than the message face's own file.
+  bool FindFaceFor(const char* family, uint32_t cp, const std::string& own, std::string& file, int& index) {
     if (!config_) return false;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -259,6 +274,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
       if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp)) continue;
       if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
       if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) continue;
+      if (own == reinterpret_cast<const char*>(path)) continue;
       file = reinterpret_cast<const char*>(path);
       int i = 0;
       index = FcPatternGetInteger(font, FC_INDEX, 0, &i) == FcResultMatch ? i : 0;
@@ -372,6 +388,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
   FT_Face faces_[kGlyphFaceCount] = {};
+  std::string faceFiles_[kGlyphFaceCount];
   std::vector<CodePoints> codes_;
   std::map<std::string, FT_Face> fallbackFaces_;                 // by file and index
   std::unordered_map<uint64_t, FT_Face> fallbackByCodePoint_;   // face index << 32 | code point
