@@ -270,6 +270,16 @@ TEST_F(TranslationRun, StringsCheckNamesTheLinesThatOverflowTheWindow) {
   EXPECT_NE(out_.find("1 printed by TextPrint laid out"), std::string::npos) << out_;
   EXPECT_EQ(Shell("'" + kTool + "' script strings check game/prog.bch short.po"), 0) << err_;
   EXPECT_NE(out_.find("0 lines overflow"), std::string::npos) << out_;
+  // Import shares the check, laid out as the new image shows the text (an original's rules):
+  // 240 one-byte characters pass the page's 128 glyphs, a warning naming the entry.
+  std::string page;
+  for (int k = 0; k < 12; ++k) page += "A rather long line. ";
+  WriteFile(dir_ / "page.po", Translate(po, {{"原文のメッセージ", page}}));
+  EXPECT_EQ(Shell("'" + kTool + "' script strings import game/prog.bch page.po -o imported.bch"), 0) << err_;
+  EXPECT_NE(err_.find("tpxtool script strings import: warning: page.po:"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("the text holds more than 128 glyphs: the game would end"), std::string::npos) << err_;
+  EXPECT_EQ(Shell("'" + kTool + "' script strings import game/prog.bch short.po -o imported.bch"), 0) << err_;
+  EXPECT_EQ(err_, "");
   // The engine plays the long one to its end all the same.
   ASSERT_EQ(Play("game", 120, "--translation long.po --save-dir s"), 0) << err_;
   EXPECT_EQ(InfoLines(), std::vector<std::string>{"printed\\n1"});

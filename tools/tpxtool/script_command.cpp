@@ -100,7 +100,17 @@ int Run(const Args& a) {
   } else if (a.verb == "strings export") {
     WriteFileAtomically(a.second, ExportStrings(ReadWholeFile(a.input), a.input));
   } else if (a.verb == "strings import") {
-    WriteFileAtomically(a.output, ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second));
+    const std::string image = ReadWholeFile(a.input), po = ReadWholeFile(a.second);
+    WriteFileAtomically(a.output, ImportStrings(image, a.input, po, a.second));
+    // The same check as `strings check`, laid out as the new image shows the texts: warnings.
+    int overflows = 0;
+    const std::string report = CheckStrings(image, a.input, po, a.second, overflows, true);
+    if (overflows) {
+      size_t start = 0;
+      for (size_t nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (report.compare(start, a.second.size() + 1, a.second + ":") == 0)
+          std::fprintf(stderr, "tpxtool script strings import: warning: %s\n", report.substr(start, nl - start).c_str());
+    }
   } else if (a.verb == "strings check") {
     int overflows = 0;
     const std::string report = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, overflows);

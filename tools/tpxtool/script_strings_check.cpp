@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "res/exception.h"
 #include "platform/freetype/freetype_rasterizer.h"
 #include "script/disassembler.h"
 #include "script/program.h"
@@ -129,7 +130,7 @@ std::string Hex(uint32_t offset) {
 }  // namespace
 
 std::string CheckStrings(const std::string& image, const std::string& imageName, const std::string& po,
-                         const std::string& poName, int& overflows) {
+                         const std::string& poName, int& overflows, bool imported) {
   overflows = 0;
   const Program program = DecodeImage(image, imageName);
   HCatalog catalog;
@@ -172,16 +173,25 @@ std::string CheckStrings(const std::string& image, const std::string& imageName,
     if (g.hasHyphens) hyphens = system->AsString(HValue::String(uint32_t(std::stoul(g.hyphens))));
     s.SetHyphenation(&lineWidth, hyphens);
     s.speed = 0;
-    s.Print(text, 0, true);
+    const int line = entryLines.count(print.offset) ? entryLines[print.offset] : 0;
+    const std::string where = poName + ":" + std::to_string(line) + ": entry " + Hex(print.offset) + ": ";
+    try {
+      s.Print(text, 0, !imported);
+    } catch (HException* e) {
+      delete e;
+      ++overflows;
+      report += where + "the text holds more than " + std::to_string(kGlyphsPerPage) +
+                " glyphs: the game would end with the page-limit error\n";
+      continue;
+    }
     // The lines as the records place them; the pen below the last one tells the height of a
     // page past the records' 128 glyphs too.
     const int lineStep = s.fontSizeMade + s.lineSpacing;
     const int lines = lineStep > 0 ? s.penY / lineStep : 0;
     const int fit = lineStep > 0 ? (g.height - s.fontSizeMade) / lineStep + 1 : 0;
-    const int line = entryLines.count(print.offset) ? entryLines[print.offset] : 0;
     for (int k = fit + 1; k <= lines; ++k) {
       ++overflows;
-      report += poName + ":" + std::to_string(line) + ": entry " + Hex(print.offset) + ": line " + std::to_string(k) +
+      report += where + "line " + std::to_string(k) +
                 " of the text lies below the window of styler " + std::to_string(print.styler) + " (" +
                 std::to_string(lines) + " lines of " + std::to_string(lineStep) + " pixels; the window is " +
                 std::to_string(g.width) + " x " + std::to_string(g.height) + " and holds " + std::to_string(fit) + ")\n";

@@ -11,8 +11,11 @@
 namespace tpxscript {
 
 // The report (one line per overflowing line, then a summary); `overflows` gets their count.
-// Throws ScriptError for an image that does not decode or a damaged PO file.
+// `imported`: lay the texts out as an image with them imported shows them (original texts:
+// the fixed-pitch face, breaks anywhere, 511 bytes and 128 glyphs a page, past which the game
+// would end), for `strings import`. Throws ScriptError for an image that does not decode or
+// a damaged PO file.
 std::string CheckStrings(const std::string& image, const std::string& imageName, const std::string& po,
-                         const std::string& poName, int& overflows);
+                         const std::string& poName, int& overflows, bool imported = false);
 
 }  // namespace tpxscript
