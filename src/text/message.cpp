@@ -7,7 +7,8 @@
 
 namespace {
 
-// The longest prefix of at most `room` bytes that ends between two characters.
+// The longest prefix of at most `room` bytes that ends between two characters (a translated
+// text cut to the styler's room keeps whole characters).
 size_t CharacterBoundary(const char* s, size_t room) {
   size_t i = 0;
   while (i < room && s[i]) {
@@ -32,7 +33,7 @@ void HTextStyler::Print(const char* message, int thread, bool translated) {
     system_->threads[owner].state &= ~HThread::WaitText;
   size_t n = std::strlen(message);
   const size_t room = size_t(translated ? kStylerTextCapacity : kStylerTextBytes) - 1;
-  if (n > room) n = CharacterBoundary(message, room);
+  if (n > room) n = translated ? CharacterBoundary(message, room) : room;
   std::memcpy(text, message, n);
   text[n] = 0;
   printTranslated = translated;

@@ -169,10 +169,10 @@ bool EncodeTranslation(const std::string& utf8, const HExtendedCharacters& chara
     }
   }
   if (out.find('\0') != std::string::npos) return false;
+  // The engine's line break is "~". A 0x0A byte is never the second byte of a two-byte
+  // character (those start at 0x40), so each one replaced here is a line break.
   for (char& c : out)
-    if (c == '\n') c = '~';  // the engine's line break
-  // A "\n" byte could stand as a second byte only inside a two-byte character; cp932's
-  // second bytes start at 0x40, so each one replaced here was a line break.
+    if (c == '\n') c = '~';
   return true;
 }
 
