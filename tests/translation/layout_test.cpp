@@ -156,7 +156,7 @@ TEST_F(TranslatedLayout, ATranslatedPagePastTheGlyphLimitGoesOnAndAnOriginalOneE
   // An original print on the same page goes on as well: the page holds translated text.
   s.Print("more", 0, false);
   EXPECT_EQ(s.printing, 0);
-  // On a fresh page, an original text past the limit is the specified fatal error.
+  // On a fresh page, an original text past the limit ends the game as it always has.
   s.NewPage();
   std::string original(200, 'a');
   bool raised = false;
