@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/engine_texts.h"
 #include "app/entry.h"
 #include "app/options.h"
 #include "res/memory.h"
@@ -20,9 +21,11 @@
 #include "platform/movie_player.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
+#include "platform/texts.h"
 #include "script/stop_request.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_texts.h"
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
@@ -91,6 +94,24 @@ void InstallStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// The engine's texts in the chosen language, for the whole run. Without the Qt backend (no
+// translation files) the engine keeps its own Japanese texts.
+// --help is no run: it follows --lang and the locale also beside --headless.
+std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
+  const std::string language = ChooseLanguage(options.lang, options.headless && !options.help);
+  std::unique_ptr<Texts> texts;
+  if (language.empty()) return texts;
+#if TPX_WITH_QT
+  std::string error;
+  texts = CreateQtTexts(language, error);
+  if (!texts) Log(LogLevel::Warn, "%s; the engine's own texts are used", error.c_str());
+#else
+  Log(LogLevel::Info, "this build has only the engine's own texts");
+#endif
+  UseEngineTexts(texts.get());
+  return texts;
+}
+
 }  // namespace
 
 // Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
@@ -108,8 +129,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetMemoryLimit(options.memoryLimit);
+  const std::unique_ptr<Texts> texts = LoadEngineTexts(options);
   if (options.help) {
-    std::fputs(OptionsHelp(), stdout);
+    std::fputs(TrParagraphs("help", OptionsHelp()).c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/texts.h"
 #include "qt_dialogs.h"
 #include "qt_movie_view.h"
 #include "qt_single_instance.h"
@@ -26,6 +27,7 @@ constexpr int kKillWaitMs = 10000;
 // Qt's standard buttons and dialog texts as on the original desktop: in Japanese, from Qt's
 // own translations.
 void InstallTranslations(QCoreApplication& app) {
+  if (!JapaneseTexts()) return;  // the engine speaks English: Qt's own texts as Qt has them
   auto* qt = new QTranslator(&app);
   if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

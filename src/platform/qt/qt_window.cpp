@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/texts.h"
 #include "qt_text.h"
 
 namespace {
@@ -256,7 +257,7 @@ void QtWindow::SetMenu(const MenuEntry* entries, int count) {
     const MenuEntry& e = entries[i];
     QMenu* parent = (e.parent >= 0 && e.parent < i) ? menus[size_t(e.parent)] : nullptr;
     if (e.parent >= 0 && !parent) continue;  // a broken description: skip what has no home
-    const QString text = FromCp932(e.text);
+    const QString text = FromCp932(TrCp932(e.text).c_str());
     switch (e.kind) {
       case MenuEntry::Popup:
         menus[size_t(i)] = parent ? parent->addMenu(text) : bar->addMenu(text);
@@ -291,7 +292,7 @@ void QtWindow::SetMenuItemState(int32_t id, uint32_t state) {
 }
 
 void QtWindow::SetMenuItemText(int32_t id, const char* text) {
-  if (QAction* action = actions_.value(id)) action->setText(FromCp932(text));
+  if (QAction* action = actions_.value(id)) action->setText(FromCp932(TrCp932(text).c_str()));
 }
 
 bool QtWindow::FullScreenAvailable() const {
