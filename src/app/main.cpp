@@ -36,6 +36,12 @@
 #if TPX_WITH_FFMPEG
 #include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
+#if TPX_WITH_LIBRARY
+#include <ctime>
+
+#include "library/game_library.h"
+#include "library/library_window.h"
+#endif
 
 namespace {
 
@@ -92,6 +98,13 @@ void InstallStopSignals() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+// This program, as the library starts it again for each game.
+std::string SelfPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0, ec).string() : self.string();
 }
 
 // The engine's texts in the chosen language, for the whole run. Without the Qt backend (no
@@ -153,7 +166,14 @@ int main(int argc, char** argv) {
     return 0;
 #endif
   }
+  const bool folderGiven = !options.gameDir.empty();
   options.gameDir = ChooseGameFolder(options.gameDir, argv[0]);
+  // In a window, no game at all opens the game library instead of the error box; a folder
+  // named without a script image gets the error box, then the library. Headless runs never
+  // open it.
+  const bool hasGame = HoldsScriptImage(options.gameDir);
+  const bool libraryFirst = !options.headless && !folderGiven && !hasGame;
+  const bool libraryAfter = !options.headless && folderGiven && !hasGame;
   InstallStopSignals();
 
   // The headless backend: message boxes on standard output (a windowed run replaces them).
@@ -180,6 +200,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
       return 1;
     }
+#if TPX_WITH_LIBRARY
+    if (libraryFirst) return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+    if (hasGame) RecordPlayed(GameLibrary::DefaultFile(), options.gameDir, std::time(nullptr));
+#endif
     qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
@@ -214,5 +238,12 @@ int main(int argc, char** argv) {
   } else {
     platform.clock = &steady;
   }
-  return RunEngine(options, platform);
+  const int status = RunEngine(options, platform);
+#if TPX_WITH_LIBRARY
+  // After the box that said the folder holds no game, unless the player asked the copy to end.
+  if (qt && libraryAfter && !StopRequested())
+    return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+#endif
+  (void)libraryFirst, (void)libraryAfter;
+  return status;
 }

@@ -1,6 +1,8 @@
 // HMainWindow: window state, menu commands, closing, activation, posted messages.
 #include "app/window_shell.h"
 
+#include "app/screenshot.h"
+
 #include "app/application.h"
 #include "app/config_dialogs.h"
 #include "platform/dialogs.h"
@@ -93,6 +95,7 @@ void HMainWindow::Command(int32_t id) {
     case kCmdSoundSettings:
     case kCmdOtherSettings:
     case kCmdCharacterSettings: OpenSettingsDialog(id); break;
+    case kCmdScreenshot: screenshotRequested = true; break;
     default: break;
   }
 }
@@ -120,6 +123,11 @@ void HMainWindow::DispatchPosted() {
 }
 
 void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
+  // Print is the engine's, never the game's (F1-F12 are game inputs).
+  if (virtualKey == kVkSnapshot) {
+    if ((keyData & (1u << 30)) == 0) screenshotRequested = true;  // not again while held
+    return;
+  }
   theApp->input.KeyDown(virtualKey, keyData);
   theApp->movie.CheckMovieSkip(theApp->input.held);  // also for keys that have no input code
 }

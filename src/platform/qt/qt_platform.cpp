@@ -44,6 +44,7 @@ class QtPlatformImpl : public QtPlatform {
     window_ = std::make_unique<QtWindow>();
     movieView_ = new QtMovieView(window_->GameArea());  // owned by the game area
     window_->SetScale(scale);
+    window_->EnableScreenshotItem();
     dialogs_.SetOwner(window_.get());
     instance_.SetWindow(window_.get());
   }
