@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <ctime>
 
 #include "platform/texts.h"
+#include "script/stop_request.h"
 
 namespace {
 
@@ -76,7 +78,10 @@ LibraryWindow::LibraryWindow(std::string listFile, QString program, QStringList 
   list_->setHeaderLabels({T("Title"), T("Folder"), T("Last played")});
   list_->setRootIsDecorated(false);
   list_->setIconSize(QSize(kPictureSize, kPictureSize));
+  list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   auto* add = new QPushButton(T("&Add…"), central);
   add->setObjectName("add");
   remove_ = new QPushButton(T("&Remove"), central);
@@ -229,6 +234,12 @@ int RunLibraryWindow(const std::string& listFile, const std::string& program, co
   QStringList args;
   if (!language.empty()) args << "--lang" << Q(language);
   LibraryWindow window(listFile, Q(program), args);
+  // SIGTERM and Ctrl+C set the engine's stop request; the library ends on it too.
+  QTimer stop;
+  QObject::connect(&stop, &QTimer::timeout, &window, [&window] {
+    if (StopRequested()) window.close();
+  });
+  stop.start(100);
   window.show();
   window.raise();
   window.activateWindow();

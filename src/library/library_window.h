@@ -51,6 +51,8 @@ class LibraryWindow : public QMainWindow {
   QString Status() const;
   // Games started from here that still run.
   int Running() const;
+  // The arguments given before the folder from now on.
+  void SetArguments(QStringList args) { args_ = std::move(args); }
 
  signals:
   // A game started from here ended: its folder and exit status (-1: it crashed).
