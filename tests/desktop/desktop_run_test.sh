@@ -6,10 +6,13 @@
 #   `keydown print`) writes the frame as PNG into $XDG_PICTURES_DIR/TPX, equal to the --shot of
 #   the same tick, and the window's title says so; the File menu's command does the same; the
 #   quit question is English with LANG=en_US.UTF-8 and Japanese with LANG=ja_JP.UTF-8.
-# Usage: desktop_run_test.sh BINARY_DIR WORK_DIR
+# With the XTEST helper: a folder named without a script image shows the error box (Enter
+# closes it), then the library; the real Print key in a game's window takes a screenshot.
+# Usage: desktop_run_test.sh BINARY_DIR WORK_DIR XFAKE
 set -u
 bin=$1
 work=$2
+xfake=$3
 tpx=$bin/src/app/tpx
 tool=$bin/tools/tpxtool/tpxtool
 rm -rf "$work" && mkdir -p "$work/config" "$work/pictures" && cd "$work" || exit 1
@@ -60,6 +63,37 @@ kill -TERM "$pid"
 wait_gone "$pid" || fail "the library did not end on SIGTERM"
 [ "$gone" -eq 0 ] || fail "the library ended with $gone"
 pid=
+
+# A folder without a script image: the error box naming it, Enter, then the library.
+"$tpx" empty > folder.log 2>&1 &
+pid=$!
+for _ in $(seq 300); do grep -q '^tpx: error: ' folder.log && break; sleep 0.1; done
+grep -qx "tpx: error: スクリプトファイルが見つかりません — no \*.bch file in $work/empty" folder.log ||
+  fail "the box for a folder without a game: $(cat folder.log)"
+for _ in $(seq 50); do
+  "$xfake" keys return
+  windows | grep -q '"TPX — Game Library"' && break
+  sleep 0.3
+done
+wait_window '"TPX — Game Library"' || fail "no library after the error box: $(windows | head); $(cat folder.log)"
+kill -TERM "$pid"
+wait_gone "$pid" || fail "the library after the box did not end on SIGTERM"
+pid=
+
+# The real Print key in the game's window.
+"$tpx" --step 16 game > key.log 2>&1 &
+pid=$!
+wait_window '"Desktop Run"' || fail "no game window: $(cat key.log)"
+for _ in $(seq 50); do
+  "$xfake" keys 0xff61
+  windows | grep -q 'Desktop Run [-0-9]* [.0-9]*\.png' && break
+  sleep 0.3
+done
+wait_window 'Desktop Run [-0-9]+ [.0-9]+\.png' || fail "the Print key wrote no screenshot: $(cat key.log)"
+kill -TERM "$pid"
+wait_gone "$pid" || fail "the game did not end on SIGTERM"
+pid=
+rm -rf pictures/TPX
 
 # A windowed game with the Print key at tick 20 and the menu's command at tick 30: both
 # screenshots equal the --shot of their tick; the title says so; the game joins the list.
