@@ -103,8 +103,6 @@ TEST(LibraryWindow, AddPlayAndSurviveAGamesFatalEnd) {
   EXPECT_EQ(Titles(window).size(), 2);
   EXPECT_EQ(window.Status().toStdString(),
             (work / "nothing").string() + " holds no game: there is no script image (*.bch) in it.");
-  QApplication::processEvents();
-  EXPECT_TRUE(window.grab().save(QString::fromStdString(gOutput + "/library_window.png")));
 
   // Play: the built tpx in a window of its own, which ends after its ticks and has recorded
   // its play in the list the library then shows.
@@ -119,6 +117,9 @@ TEST(LibraryWindow, AddPlayAndSurviveAGamesFatalEnd) {
   auto* games = window.findChild<QTreeWidget*>("games");
   EXPECT_EQ(games->topLevelItem(0)->text(0), "Library Good");
   EXPECT_NE(games->topLevelItem(0)->text(2), "Never");
+  EXPECT_EQ(window.Status(), QString());
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(QString::fromStdString(gOutput + "/library_window.png")));
 
   // A game that ends with a fatal error (its script image is damaged; headless, so its box
   // is a line): the library says so and goes on.
