@@ -100,12 +100,14 @@ void InstallStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+#if TPX_WITH_LIBRARY
 // This program, as the library starts it again for each game.
 std::string SelfPath(const char* argv0) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::absolute(argv0, ec).string() : self.string();
 }
+#endif
 
 // The engine's texts in the chosen language, for the whole run. Without the Qt backend (no
 // translation files) the engine keeps its own Japanese texts.

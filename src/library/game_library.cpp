@@ -44,6 +44,24 @@ std::vector<fs::path> ScriptImages(const fs::path& folder) {
 
 uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
+// "2026-12-31 04.30.12.png" or "…-2.png": what follows the title in a screenshot's name (so
+// the screenshots of "Game 2" are not taken for those of "Game").
+bool IsStamp(const std::string& rest) {
+  const char* shape = "dddd-dd-dd dd.dd.dd";
+  size_t i = 0;
+  for (; shape[i]; ++i) {
+    if (i >= rest.size()) return false;
+    if (shape[i] == 'd' ? (rest[i] < '0' || rest[i] > '9') : rest[i] != shape[i]) return false;
+  }
+  const std::string tail = rest.substr(i);
+  if (tail == ".png") return true;
+  if (tail.size() < 6 || tail[0] != '-' || tail.compare(tail.size() - 4, 4, ".png") != 0) return false;
+  for (size_t k = 1; k + 4 < tail.size(); ++k) {
+    if (tail[k] < '0' || tail[k] > '9') return false;
+  }
+  return true;
+}
+
 // A field of the list must not hold the separators of the file.
 bool Storable(const std::string& text) { return text.find_first_of("\t\n\r") == std::string::npos; }
 
@@ -126,7 +144,7 @@ std::string GamePicture(const LibraryGame& game) {
   fs::file_time_type newestTime{};
   for (const fs::directory_entry& e : fs::directory_iterator(ScreenshotFolder(), ec)) {
     const std::string name = e.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, ".png")) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0 || !IsStamp(name.substr(prefix.size()))) continue;
     const fs::file_time_type t = e.last_write_time(ec);
     if (newest.empty() || t > newestTime) newest = e.path().string(), newestTime = t;
   }
@@ -146,6 +164,11 @@ bool GameLibrary::Load() {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return true;
   std::ifstream in(file_, std::ios::binary);
+  if (!in.is_open()) {
+    // Unreadable is not damaged: the file stays where it is, and the library shows nothing.
+    Log(LogLevel::Warn, "the game list %s cannot be read", file_.c_str());
+    return true;
+  }
   std::stringstream all;
   all << in.rdbuf();
   const std::string text = all.str();

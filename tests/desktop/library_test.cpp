@@ -151,6 +151,8 @@ TEST_F(LibraryTest, ThePictureIsTheIconElseTheNewestScreenshot) {
   fs::create_directories(shots);
   WriteText(shots / "Picture Game 2026-01-01 10.00.00.png", "old");
   WriteText(shots / "Other Game 2026-01-02 10.00.00.png", "other");
+  WriteText(shots / "Picture Game 2 2026-01-04 10.00.00.png", "another game of a longer title");
+  WriteText(shots / "Picture Game notes.png", "not a screenshot");
   const fs::path newest = shots / "Picture Game 2026-01-03 10.00.00.png";
   WriteText(newest, "new");
   fs::last_write_time(shots / "Picture Game 2026-01-01 10.00.00.png", fs::file_time_type::clock::now() - std::chrono::hours(48));

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +119,39 @@ TEST_F(TextsTest, TheJapaneseCatalogueIsTheEngineTextsUnchanged) {
   for (int i = 0; i < menu.count; ++i) EXPECT_EQ(TrCp932(menu.entries[i].text), menu.entries[i].text);
   EXPECT_EQ(Tr("dialogs", "キャンセル(&C)"), "キャンセル(&C)");
   EXPECT_EQ(Tr("library", "&Play"), "プレイ(&P)");
+}
+
+// Every label of the settings, character and save/load dialogs (read from their tables in the
+// Qt backend's source) has its English form; the fixed letters and digits need none.
+TEST_F(TextsTest, EveryDialogLabelHasItsEnglishForm) {
+  Use("en");
+  std::string source;
+  for (const char* file : {"/src/platform/qt/qt_settings_dialogs.cpp", "/src/platform/qt/qt_save_dialog.cpp"}) {
+    std::ifstream in(std::string(TPX_SOURCE_DIR) + file);
+    source += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A label is the first quoted text after "Kind::X," or "Make(ID," in a table, or the text
+  // the save dialog's buttons ask for.
+  int labels = 0;
+  size_t lineStart = 0;
+  while (lineStart < source.size()) {
+    const size_t lineEnd = std::min(source.find('\n', lineStart), source.size());
+    const std::string line = source.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    size_t at = std::string::npos;
+    for (const char* marker : {"Kind::", "Make(", "Tr(\"dialogs\", "}) {
+      if (const size_t m = line.find(marker); m != std::string::npos) at = std::min(at, m + std::strlen(marker));
+    }
+    if (at == std::string::npos) continue;
+    const size_t open = line.find('"', at);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos || close == open + 1) continue;
+    const std::string text = line.substr(open + 1, close - open - 1);
+    if (text.size() == 1 || text.find_first_not_of("0123456789") == std::string::npos) continue;  // R, G, B, A, 255
+    ++labels;
+    EXPECT_NE(Tr("dialogs", text.c_str()), text) << text;
+  }
+  EXPECT_GT(labels, 60);
 }
 
 std::vector<std::string> OptionLines(const std::string& help) {
