@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   ffmpeg lua5.4
   qt6-translations-l10n desktop-file-utils man-db gettext
-  qt6-l10n-tools appstream lintian fakeroot dpkg-dev
+  qt6-l10n-tools appstream lintian fakeroot dpkg-dev libxml2-utils shared-mime-info
 )
 
 missing=()

@@ -11,7 +11,7 @@ work=$2
 src=$3
 fail() { echo "FAIL: $*"; exit 1; }
 need() { command -v "$1" > /dev/null || { echo "SKIP: $1 is not installed (scripts/setup.sh installs it)"; exit 0; }; }
-for tool in desktop-file-validate appstreamcli cpack dpkg dpkg-deb lintian xmllint; do need $tool; done
+for tool in desktop-file-validate appstreamcli update-mime-database cpack dpkg dpkg-deb lintian; do need $tool; done
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 desktop-file-validate "$src/packaging/tpx.desktop" > desktop.log 2>&1 || fail "desktop-file-validate: $(cat desktop.log)"
@@ -23,12 +23,8 @@ appstreamcli validate --no-net "$src/packaging/io.github.tpx_engine.tpx.metainfo
 
 # The MIME type: a private MIME database built from our XML knows *.bch (and *.BCH).
 mkdir -p mime/packages && cp "$src/packaging/tpx-mime.xml" mime/packages/tpx.xml
-if command -v update-mime-database > /dev/null; then
-  update-mime-database "$PWD/mime" > mime.log 2>&1 || fail "update-mime-database: $(cat mime.log)"
-  grep -q '^application/x-tpx-script-image:\*\.bch$' mime/globs || fail "the MIME database has no *.bch: $(cat mime/globs)"
-else
-  xmllint --noout mime/packages/tpx.xml || fail "the MIME XML"
-fi
+update-mime-database "$PWD/mime" > mime.log 2>&1 || fail "update-mime-database: $(cat mime.log)"
+grep -q '^application/x-tpx-script-image:\*\.bch$' mime/globs || fail "the MIME database has no *.bch: $(cat mime/globs)"
 
 # The package, from this build tree.
 cpack -G DEB --config "$bin/CPackConfig.cmake" -B "$PWD/deb" > cpack.log 2>&1 || fail "cpack: $(tail -20 cpack.log)"
