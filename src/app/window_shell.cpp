@@ -79,11 +79,20 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
+// The accelerator has no item: it works while full screen is available; the screenshot item is
+// the window's own, outside the game's menu, and always works. A menu command works
+// only while its item exists and is not grayed, by whatever road it comes (the menu, a
+// replayed `command`, a posted message), as the menu never sends a grayed item.
+bool HMainWindow::CommandEnabled(int32_t id) const {
+  if (id == kCmdSwitchScreen) return fullScreenAvailable;
+  if (id == kCmdScreenshot) return true;  // the window's own item, never grayed
+  return menu.IsMenuCommandEnabled(id);
+}
+
 void HMainWindow::Command(int32_t id) {
+  if (!CommandEnabled(id)) return;
   switch (id) {
-    case kCmdSwitchScreen:
-      if (fullScreenAvailable) SetFullScreen(!theApp->fullScreen);
-      break;
+    case kCmdSwitchScreen: SetFullScreen(!theApp->fullScreen); break;
     case kCmdExit: Post(Posted::Close); break;
     case kCmdFullScreen: SetFullScreen(true); break;
     case kCmdWindowed: SetFullScreen(false); break;

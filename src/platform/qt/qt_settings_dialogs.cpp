@@ -19,6 +19,7 @@
 #include <QTranslator>
 
 #include "platform/texts.h"
+#include "qt_modal.h"
 #include "qt_text.h"
 #include "qt_window.h"
 
@@ -415,7 +416,7 @@ void QtSettingsDialog::showEvent(QShowEvent* e) {
 
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner) {
   QtSettingsDialog dialog(logic, owner);
-  const int result = dialog.exec() == 1 ? 1 : 0;
+  const int result = ExecUntilStopped(dialog) == 1 ? 1 : 0;
   // Closed from outside (the game window went away under it): what it previewed goes back.
   if (!dialog.Closed()) logic.Cancel();
   return result;
