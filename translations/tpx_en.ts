@@ -80,8 +80,20 @@
         <translation>%03d. [Empty]</translation>
     </message>
     <message>
-        <source>セーブデータを上書きしてもよろしいですか？</source>
-        <translation>Do you want to overwrite this saved game?</translation>
+        <source>システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。</source>
+        <translation>The system save file is damaged or belongs to another game, so it could not be read.</translation>
+    </message>
+    <message>
+        <source>設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。</source>
+        <translation>The settings, flags and read marks start as on a first run.</translation>
+    </message>
+    <message>
+        <source>元のファイルは次の名前で残してあります：</source>
+        <translation>The original file has been kept as:</translation>
+    </message>
+    <message>
+        <source>元のファイルはそのまま残し、今回の設定などは保存しません：</source>
+        <translation>The original file is left as it is, and this run saves no settings:</translation>
     </message>
     <message>
         <source>このセーブデータは壊れているか、このゲームのものではないため読み込めません</source>

@@ -80,8 +80,20 @@
         <translation>%03d. [未使用]</translation>
     </message>
     <message>
-        <source>セーブデータを上書きしてもよろしいですか？</source>
-        <translation>セーブデータを上書きしてもよろしいですか？</translation>
+        <source>システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。</source>
+        <translation>システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。</source>
+        <translation>設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。</translation>
+    </message>
+    <message>
+        <source>元のファイルは次の名前で残してあります：</source>
+        <translation>元のファイルは次の名前で残してあります：</translation>
+    </message>
+    <message>
+        <source>元のファイルはそのまま残し、今回の設定などは保存しません：</source>
+        <translation>元のファイルはそのまま残し、今回の設定などは保存しません：</translation>
     </message>
     <message>
         <source>このセーブデータは壊れているか、このゲームのものではないため読み込めません</source>

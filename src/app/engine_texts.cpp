@@ -22,7 +22,8 @@ const char* const kMessages[] = {
     kMsgMaskIntoBuffer,    kMsgMaskSizeMismatch,  kMsgStylerCharLimit,    kMsgStylerTextTooLong,
     kMsgNotSoundData,      kMsgUnusableSoundData, kMsgAudioCreateFailed,  kMsgDecoderCreateFailed,
     kMsgFontMissing,       kMsgScriptDamaged,     kMsgScriptBadCode,      kSaveCaptionText,
-    kLoadCaptionText,      kUnusedSlotFormat,     kOverwriteQuestion,     kRestoreRefused,
+    kLoadCaptionText,      kUnusedSlotFormat,     kRestoreRefused,        kSystemSaveRefusedKept,
+    kSystemSaveRefusedNotKept,
     kSaveEndMissing,       kSaveSurfacesTooLarge,
 };
 

@@ -53,12 +53,20 @@ TEST_F(TextsTest, EveryCoreMessageHasItsEnglishFormWithTheSameConversions) {
   const char* const* messages = EngineMessageTexts(count);
   ASSERT_GT(count, 30u);
   for (size_t i = 0; i < count; ++i) {
+    // Each line of a message is translated on its own; a line that is only an argument ("%s",
+    // or the path after a colon) has nothing to translate.
     const std::string source = Utf8(messages[i]);
-    const std::string firstLine = source.substr(0, source.find('\n'));
-    const std::string english = texts_->Translate("engine", firstLine.c_str());
-    EXPECT_FALSE(english.empty()) << firstLine;
-    EXPECT_EQ(Conversions(english), Conversions(firstLine)) << firstLine << " -> " << english;
-    for (unsigned char c : english) EXPECT_LT(c, 0x80) << english;  // English stays ASCII (cp932-safe)
+    size_t start = 0;
+    while (start <= source.size()) {
+      const size_t end = std::min(source.find('\n', start), source.size());
+      const std::string line = source.substr(start, end - start);
+      start = end + 1;
+      if (line.empty() || line == "%s") continue;
+      const std::string english = texts_->Translate("engine", line.c_str());
+      EXPECT_FALSE(english.empty()) << line;
+      EXPECT_EQ(Conversions(english), Conversions(line)) << line << " -> " << english;
+      for (unsigned char c : english) EXPECT_LT(c, 0x80) << english;  // English stays ASCII (cp932-safe)
+    }
   }
 }
 
@@ -91,6 +99,12 @@ TEST_F(TextsTest, FormattedMessagesKeepTheirArguments) {
       {"このセーブデータは壊れているか、このゲームのものではないため読み込めません\nデータが途中で終わっています",
        "This saved game cannot be loaded: it is damaged or belongs to another game\nThe data ends too early"},
       {"007. [未使用]", "007. [Empty]"},
+      {"システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。\n"
+       "設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。\n元のファイルは次の名前で残してあります：\n"
+       "/games/a/save000.bin.bad",
+       "The system save file is damaged or belongs to another game, so it could not be read.\n"
+       "The settings, flags and read marks start as on a first run.\nThe original file has been kept as:\n"
+       "/games/a/save000.bin.bad"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrCp932(Cp932(c.japanese).c_str()), c.english) << c.japanese;
