@@ -106,7 +106,9 @@ void HSystem::ReadSystemSave() {
     HByteBuffer in;
     HHeapBlock copy;
     copy.CopyFrom(raw);
-    in.Unpack(copy);
+    // A system save of this game has exactly one length: a block claiming more is refused
+    // before it is inflated (a small file could otherwise unpack to gigabytes first).
+    in.Unpack(copy, SystemSaveSize(systemVariableCount));
     in.position = 0;
     if (in.size != SystemSaveSize(systemVariableCount)) {
       std::snprintf(reason, sizeof reason, "unpacks to %d bytes, not the %d this game's system save holds", in.size,

@@ -119,6 +119,11 @@ struct HSystem {
   int32_t gameVariableCount = 0;
   int32_t systemVariableCount = 0;
   int32_t currentThread = 0;
+  // The offset of the CallSystem whose handler runs now, -1 between calls. A fatal error leaves
+  // it standing, so the entry can name the call's source line (script/line_table.h).
+  int32_t systemCallAt = -1;
+  // The thread the interpreter runs now, -1 outside a run (left standing by a fatal error too).
+  int32_t runningThread = -1;
   uint32_t entryPoint = 0;
   HSystemExportList exports;
   HPointerArray imports;       // const HSystemExport*, in the image's import order

@@ -6,27 +6,36 @@
 
 #include "command.h"
 #include "pack_util.h"
+#include "script/source_lines.h"
 #include "script/tpx_toolchain.h"
 #include "script_strings.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: tpxtool script compile IN.tps -o OUT.bch   compile a script to an image\n"
+    "usage: tpxtool script compile IN.tps -o OUT.bch [--lines FILE]\n"
+    "                                                 compile a script to an image, and its line\n"
+    "                                                 table to OUT.bch.lines (or FILE)\n"
     "       tpxtool script asm IN.tas -o OUT.bch       assemble assembly text to an image\n"
     "       tpxtool script disasm IN.bch [-o OUT.tas]  disassemble an image (to standard output)\n"
     "       tpxtool script strings export IN.bch OUT.po\n"
     "                                                 every string of the image, for translators\n"
-    "       tpxtool script strings import IN.bch IN.po -o OUT.bch\n"
-    "                                                 the image with the translated strings\n"
+    "       tpxtool script strings import IN.bch IN.po -o OUT.bch [--strict]\n"
+    "                                                 the image with the translated strings; a\n"
+    "                                                 printed text longer than a page (128 glyphs)\n"
+    "                                                 is a warning, with --strict a refusal\n"
     "\n"
-    "Errors name FILE:LINE:COLUMN. An output file is written only when the whole run succeeds.\n"
+    "Errors and warnings name FILE:LINE:COLUMN. An output file is written only when the whole run\n"
+    "succeeds. The line table maps code offsets to source lines: with it beside the image, tpx\n"
+    "names the source line of a fatal error, disasm shows the source lines and strings export\n"
+    "writes source references; the image itself is the same with or without it.\n"
     "`disasm` then `asm` gives back exactly the same bytes. `asm` writes an image whose imports\n"
     "the engine would refuse, with a warning for each. See docs/script-language.md,\n"
     "docs/assembly.md and docs/functions.md.\n";
 
 struct Args {
-  std::string verb, input, second, output;
+  std::string verb, input, second, output, lines;
+  bool strict = false;
 };
 
 [[noreturn]] void Usage(const std::string& text) { throw UsageError{text}; }
@@ -48,6 +57,11 @@ Args ParseArgs(int argc, char** argv) {
     if (!std::strcmp(argv[i], "-o")) {
       if (i + 1 >= argc) Usage("-o needs a file name");
       args.output = argv[++i];
+    } else if (!std::strcmp(argv[i], "--lines") && args.verb == "compile") {
+      if (i + 1 >= argc) Usage("--lines needs a file name");
+      args.lines = argv[++i];
+    } else if (!std::strcmp(argv[i], "--strict") && args.verb == "strings import") {
+      args.strict = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       Usage(std::string("unknown option '") + argv[i] + "'");
     } else {
@@ -86,18 +100,28 @@ void WarnAboutImports(const tpxscript::Program& program) {
 int Run(const Args& a) {
   using namespace tpxscript;
   if (a.verb == "compile") {
-    WriteFileAtomically(a.output, CompileFile(a.input));
+    const CompiledScript compiled = CompileScriptFile(a.input);
+    for (const std::string& w : compiled.warnings) std::fprintf(stderr, "tpxtool script compile: %s\n", w.c_str());
+    // The table first: should the image then fail to be written, the old image stays and the
+    // new table, made for another image, is simply not used.
+    WriteFileAtomically(a.lines.empty() ? a.output + ".lines" : a.lines, compiled.lines.Format());
+    WriteFileAtomically(a.output, compiled.image);
   } else if (a.verb == "asm") {
     Program program = ParseAssembly(ReadWholeFile(a.input), a.input);
     const std::string image = Encode(program);
     WarnAboutImports(program);
     WriteFileAtomically(a.output, image);
   } else if (a.verb == "strings export") {
-    WriteFileAtomically(a.second, ExportStrings(ReadWholeFile(a.input), a.input));
+    const std::string image = ReadWholeFile(a.input);
+    const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script strings export");
+    WriteFileAtomically(a.second, ExportStrings(image, a.input, &lines));
   } else if (a.verb == "strings import") {
-    WriteFileAtomically(a.output, ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second));
+    WriteFileAtomically(a.output,
+                        ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, a.strict));
   } else {
-    std::string text = Disassemble(ReadWholeFile(a.input), a.input);
+    const std::string image = ReadWholeFile(a.input);
+    const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script disasm");
+    std::string text = PrintProgram(DecodeImage(image, a.input), &lines);
     if (!a.output.empty()) {
       WriteFileAtomically(a.output, text);
     } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
