@@ -23,6 +23,7 @@
 #include "platform/single_instance.h"
 #include "platform/texts.h"
 #include "script/stop_request.h"
+#include "translation/translation.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_texts.h"
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Texts> texts = LoadEngineTexts(options);
   if (options.help) {
     std::fputs(TrParagraphs("help", OptionsHelp()).c_str(), stdout);
+    // Which game translation a run with these options would use, for the game folder given
+    // (or the default one).
+    SplitScriptImage(options);
+    const HTranslationChoice choice = ChooseTranslation(options.translation, options.lang, options.headless,
+                                                        ChooseGameFolder(options.gameDir, argv[0]));
+    std::printf("\nTranslation: %s\n", choice.reason.c_str());
     return 0;
   }
   if (options.version) {

@@ -9,6 +9,7 @@
 #include "script/source_lines.h"
 #include "script/tpx_toolchain.h"
 #include "script_strings.h"
+#include "script_strings_check.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ const char kUsage[] =
     "                                                 the image with the translated strings; a\n"
     "                                                 printed text longer than a page (128 glyphs)\n"
     "                                                 is a warning, with --strict a refusal\n"
+    "       tpxtool script strings check IN.bch IN.po\n"
+    "                                                 translated TextPrint lines that overflow\n"
+    "                                                 their window (status 1 when one does)\n"
     "\n"
     "Errors and warnings name FILE:LINE:COLUMN. An output file is written only when the whole run\n"
     "succeeds. The line table maps code offsets to source lines: with it beside the image, tpx\n"
@@ -49,8 +53,8 @@ Args ParseArgs(int argc, char** argv) {
   if (strings) {
     if (argc < 2) Usage("needs export or import");
     args.verb = std::string("strings ") + argv[1];
-    if (args.verb != "strings export" && args.verb != "strings import")
-      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import)");
+    if (args.verb != "strings export" && args.verb != "strings import" && args.verb != "strings check")
+      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import) or check");
   }
   std::vector<std::string> files;
   for (int i = first; i < argc; ++i) {
@@ -68,7 +72,7 @@ Args ParseArgs(int argc, char** argv) {
       files.push_back(argv[i]);
     }
   }
-  const size_t wanted = args.verb == "strings export" || args.verb == "strings import" ? 2 : 1;
+  const size_t wanted = args.verb.rfind("strings ", 0) == 0 ? 2 : 1;
   if (files.size() != wanted)
     Usage("needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
                                                : std::string(args.verb == "disasm" ? "IN.bch" : "one input file")));
@@ -77,6 +81,7 @@ Args ParseArgs(int argc, char** argv) {
   const bool needsOutput = args.verb == "compile" || args.verb == "asm" || args.verb == "strings import";
   if (needsOutput && args.output.empty()) Usage("-o OUT.bch is required");
   if (args.verb == "strings export" && !args.output.empty()) Usage("strings export writes OUT.po; -o is not used");
+  if (args.verb == "strings check" && !args.output.empty()) Usage("strings check writes its report; -o is not used");
   return args;
 }
 
@@ -116,8 +121,24 @@ int Run(const Args& a) {
     const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script strings export");
     WriteFileAtomically(a.second, ExportStrings(image, a.input, &lines));
   } else if (a.verb == "strings import") {
-    WriteFileAtomically(a.output,
-                        ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, a.strict));
+    const std::string image = ReadWholeFile(a.input), po = ReadWholeFile(a.second);
+    WriteFileAtomically(a.output, ImportStrings(image, a.input, po, a.second, a.strict));
+    // The same check as `strings check`, laid out as the new image shows the texts: warnings.
+    // Pages past their glyphs were named above by the import itself, traced to every print.
+    int overflows = 0;
+    const std::string report = CheckStrings(image, a.input, po, a.second, overflows, true);
+    if (overflows) {
+      size_t start = 0;
+      for (size_t nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (report.compare(start, a.second.size() + 1, a.second + ":") == 0 &&
+            report.find("page-limit error", start) > nl)
+          std::fprintf(stderr, "tpxtool script strings import: warning: %s\n", report.substr(start, nl - start).c_str());
+    }
+  } else if (a.verb == "strings check") {
+    int overflows = 0;
+    const std::string report = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, overflows);
+    std::fputs(report.c_str(), stdout);
+    return overflows ? kToolFailed : 0;
   } else {
     const std::string image = ReadWholeFile(a.input);
     const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script disasm");
