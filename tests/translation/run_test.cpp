@@ -276,8 +276,9 @@ TEST_F(TranslationRun, StringsCheckNamesTheLinesThatOverflowTheWindow) {
   for (int k = 0; k < 12; ++k) page += "A rather long line. ";
   WriteFile(dir_ / "page.po", Translate(po, {{"原文のメッセージ", page}}));
   EXPECT_EQ(Shell("'" + kTool + "' script strings import game/prog.bch page.po -o imported.bch"), 0) << err_;
-  EXPECT_NE(err_.find("tpxtool script strings import: warning: page.po:"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("the text holds more than 128 glyphs: the game would end"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("tpxtool script strings import: page.po:22:1: warning: entry 0x00000065"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("the translation prints 240 glyphs; a page of TextPrint holds 128"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("page-limit"), std::string::npos) << "named once: " << err_;
   EXPECT_EQ(Shell("'" + kTool + "' script strings import game/prog.bch short.po -o imported.bch"), 0) << err_;
   EXPECT_EQ(err_, "");
   // The engine plays the long one to its end all the same.
