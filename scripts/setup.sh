@@ -18,6 +18,7 @@ PACKAGES=(
   ffmpeg lua5.4
   qt6-translations-l10n desktop-file-utils man-db gettext
   python3-websockets libespeak-ng-dev espeak-ng-data
+  qt6-l10n-tools appstream lintian fakeroot dpkg-dev libxml2-utils shared-mime-info
   fonts-dejavu-core fonts-unfonts-core fonts-wqy-zenhei
 )
 

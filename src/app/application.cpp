@@ -1,6 +1,8 @@
 // HApplication: construction, the start-up sequence, the main loop and the tear-down.
 #include "app/application.h"
 
+#include "app/screenshot.h"
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -81,6 +83,11 @@ bool HApplication::Init() {
 bool HApplication::AfterTick() {
   ++ticksRun;
   WriteShots(*this);
+  if (mainWindow.screenshotRequested) {
+    mainWindow.screenshotRequested = false;
+    TakeScreenshot(*this);
+  }
+  ExpireScreenshotNotice(*this);
   sound.AdvanceOutput(sound.tickStep);  // a game-clock (headless) device mixes the tick's step
   if (virtualClock && options.step >= 0) virtualClock->Advance(static_cast<uint32_t>(options.step));
   if (options.ticks >= 0 && ticksRun >= options.ticks) return false;

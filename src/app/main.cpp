@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/engine_texts.h"
 #include "app/entry.h"
 #include "app/options.h"
 #include "res/memory.h"
@@ -22,12 +23,14 @@
 #include "platform/movie_player.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
+#include "platform/texts.h"
 #include "script/stop_request.h"
 #include "texthook/text_hook.h"
 #include "translation/translation.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_choice_dialog.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_texts.h"
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
@@ -46,6 +49,12 @@
 #include "app/application.h"
 #include "speech/self_voicing.h"
 #include "speech/speaking_dialogs.h"
+#endif
+#if TPX_WITH_LIBRARY
+#include <ctime>
+
+#include "library/game_library.h"
+#include "library/library_window.h"
 #endif
 
 namespace {
@@ -135,6 +144,33 @@ int RunGamepadSettings(int& argc, char** argv, const HOptions& options) {
 }
 #endif
 
+#if TPX_WITH_LIBRARY
+// This program, as the library starts it again for each game.
+std::string SelfPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0, ec).string() : self.string();
+}
+#endif
+
+// The engine's texts in the chosen language, for the whole run. Without the Qt backend (no
+// translation files) the engine keeps its own Japanese texts.
+// --help is no run: it follows --lang and the locale also beside --headless.
+std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
+  const std::string language = ChooseLanguage(options.lang, options.headless && !options.help);
+  std::unique_ptr<Texts> texts;
+  if (language.empty()) return texts;
+#if TPX_WITH_QT
+  std::string error;
+  texts = CreateQtTexts(language, error);
+  if (!texts) Log(LogLevel::Warn, "%s; the engine's own texts are used", error.c_str());
+#else
+  Log(LogLevel::Info, "this build has only the engine's own texts");
+#endif
+  UseEngineTexts(texts.get());
+  return texts;
+}
+
 }  // namespace
 
 // Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
@@ -153,8 +189,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetMemoryLimit(options.memoryLimit);
+  const std::unique_ptr<Texts> texts = LoadEngineTexts(options);
   if (options.help) {
-    std::fputs(OptionsHelp(), stdout);
+    std::fputs(TrParagraphs("help", OptionsHelp()).c_str(), stdout);
     // Which game translation a run with these options would use, for the game folder given
     // (or the default one).
     SplitScriptImage(options);
@@ -190,7 +227,14 @@ int main(int argc, char** argv) {
     return 0;
 #endif
   }
+  const bool folderGiven = !options.gameDir.empty();
   options.gameDir = ChooseGameFolder(options.gameDir, argv[0]);
+  // In a window, no game at all opens the game library instead of the error box; a folder
+  // named without a script image gets the error box, then the library. Headless runs never
+  // open it.
+  const bool hasGame = HoldsScriptImage(options.gameDir);
+  const bool libraryFirst = !options.headless && !folderGiven && !hasGame;
+  const bool libraryAfter = !options.headless && folderGiven && !hasGame;
   InstallStopSignals();
 
   // The headless backend: message boxes on standard output (a windowed run replaces them).
@@ -217,6 +261,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
       return 1;
     }
+#if TPX_WITH_LIBRARY
+    if (libraryFirst) return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+    if (hasGame) RecordPlayed(GameLibrary::DefaultFile(), options.gameDir, std::time(nullptr));
+#endif
     qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
@@ -296,5 +344,12 @@ int main(int argc, char** argv) {
   } else {
     platform.clock = &steady;
   }
-  return RunEngine(options, platform);
+  const int status = RunEngine(options, platform);
+#if TPX_WITH_LIBRARY
+  // After the box that said the folder holds no game, unless the player asked the copy to end.
+  if (qt && libraryAfter && !StopRequested())
+    return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+#endif
+  (void)libraryFirst, (void)libraryAfter;
+  return status;
 }

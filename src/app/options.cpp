@@ -251,8 +251,10 @@ bool CheckOptionFiles(const HOptions& o, std::string& error) {
 const char* OptionsHelp() {
   return "Usage: tpx [OPTIONS] [GAME_DIR]\n"
          "Plays the game in GAME_DIR (its script image *.bch, pack archives *.bin, saves).\n"
-         "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder.\n"
+         "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder;\n"
+         "in a window, when neither holds one, the game library opens.\n"
          "GAME_DIR may also be the script image itself (GAME_DIR/NAME.bch).\n"
+         "The Print key saves a screenshot in $XDG_PICTURES_DIR/TPX (~/Pictures/TPX).\n"
          "\n"
          "  --headless          no window and no sound device; every message box is printed as one\n"
          "                      line on standard output: [info] TEXT, [question] TEXT, [error] TEXT\n"

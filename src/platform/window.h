@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The one command the window adds to the game's menu bar itself: "Save a Screenshot" at the
+// end of the first popup, reported through WindowEvents::OnCommand like the menu's own.
+constexpr int32_t kWindowCmdScreenshot = 40100;
+
 // Menu item state bits, the values the menu resource uses (MFS_GRAYED, MFS_CHECKED).
 constexpr uint32_t kMenuGrayed = 0x3;
 constexpr uint32_t kMenuChecked = 0x8;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/texts.h"
 #include "qt_dialogs.h"
 #include "qt_message_listeners.h"
 #include "qt_movie_view.h"
@@ -27,6 +28,7 @@ constexpr int kKillWaitMs = 10000;
 // Qt's standard buttons and dialog texts as on the original desktop: in Japanese, from Qt's
 // own translations.
 void InstallTranslations(QCoreApplication& app) {
+  if (!JapaneseTexts()) return;  // the engine speaks English: Qt's own texts as Qt has them
   auto* qt = new QTranslator(&app);
   if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -43,6 +45,7 @@ class QtPlatformImpl : public QtPlatform {
     window_ = std::make_unique<QtWindow>();
     movieView_ = new QtMovieView(window_->GameArea());  // owned by the game area
     window_->SetScale(scale);
+    window_->EnableScreenshotItem();
     dialogs_.SetOwner(window_.get());
     instance_.SetWindow(window_.get());
     accessibility_ = std::make_unique<QtMessageAccessibility>(window_->GameArea());
