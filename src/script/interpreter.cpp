@@ -14,10 +14,13 @@
 // Speed: pc, sp and fp live in locals (registers) and are written back to the thread only
 // around system calls and when the run ends. Each handler ends in its own indirect jump
 // through the table (GCC and Clang: computed goto; other compilers: a switch over the same
-// labels). Int with Int arithmetic and comparisons run inline on the values' 8 bytes, and
+// labels). Int with Int arithmetic (division and modulo too) and comparisons run inline on the
+// values' 8 bytes, comparisons of two strings or texts inline on their characters (the text
+// order through ScriptTextOrder), the counts of a copied or dropped text or array inline
+// where they neither saturate nor free, and
 // sequences the compiler emits all the time run without a dispatch in between: an arithmetic
 // result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
-// condition), an Int constant and the Add, Sub, Less or Equal that takes it, and a Call and
+// condition), an Int constant and the arithmetic operator or comparison that takes it, and a Call and
 // its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
 // assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
 // image was loaded: opcodes are fetched from a copy of the code in which such a sequence
@@ -35,6 +38,7 @@
 #include "script/script_messages.h"
 #include "script/stop_request.h"
 #include "script/system.h"
+#include "script/text_order.h"
 
 #if defined(__GNUC__) && !defined(TPX_SWITCH_DISPATCH)
 #define TPX_COMPUTED_GOTO 1
@@ -75,6 +79,19 @@ inline uint64_t IntBits(uint32_t x) { return static_cast<uint64_t>(x) << 32 | kP
 inline uint64_t PlainAdd(uint64_t l, uint64_t r) { return l + r - kPlainIntLow; }
 inline uint64_t PlainSub(uint64_t l, uint64_t r) { return l - r + kPlainIntLow; }
 inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * Payload(r)); }
+// Division and modulo as the operators give them on two Ints: by zero 0, -2147483648 / -1
+// the wrapped quotient (and mod 0), otherwise truncated, the remainder with the left's sign.
+inline bool IsZeroOrMinusOne(int32_t b) { return __builtin_expect(static_cast<uint32_t>(b) + 1u <= 1u, 0); }
+inline uint64_t PlainDiv(uint64_t l, uint64_t r) {
+  const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
+  if (IsZeroOrMinusOne(b)) return IntBits(b == 0 ? 0u : 0u - static_cast<uint32_t>(a));
+  return IntBits(static_cast<uint32_t>(a / b));
+}
+inline uint64_t PlainMod(uint64_t l, uint64_t r) {
+  const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
+  if (IsZeroOrMinusOne(b)) return IntBits(0);
+  return IntBits(static_cast<uint32_t>(a % b));
+}
 
 // Copies (counts) a value just pushed, and releases a value taken out of its place (a
 // variable or a slot overwritten). Out of line and by value: the handlers keep the value in a
@@ -89,6 +106,74 @@ inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * P
   SetBits(v, old);
   s.ReleaseFor(t, v);
 }
+
+// A copy's and a drop's counts inline in the common case: a live text or array whose pool and
+// thread counts stay strictly inside their ranges, so that neither saturates nor frees (the
+// counting functions would change the same two counts by one); anything else out of line.
+template <class Pool>
+inline bool CountsMayRise(Pool& pool, int16_t mine, uint32_t slot) {
+  return pool.live[slot] && pool.refCount[slot] < Pool::kCountCeiling - 1 && mine < 32767;
+}
+template <class Pool>
+inline bool CountsMayFall(Pool& pool, int16_t mine, uint32_t slot) {
+  return pool.live[slot] && pool.refCount[slot] > 1 && pool.refCount[slot] < Pool::kCountCeiling && mine > -32768;
+}
+inline void CopyValue(HSystem& s, HThread& t, uint64_t v) {
+  const uint32_t slot = Payload(v);
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
+    if (__builtin_expect(slot < 128 && CountsMayRise(s.texts, t.textRefs[slot], slot), 1)) {
+      ++s.texts.refCount[slot];
+      ++t.textRefs[slot];
+      return;
+    }
+  } else if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Array)) {
+    if (__builtin_expect(slot < 256 && CountsMayRise(s.arrays, t.arrayRefs[slot], slot), 1)) {
+      ++s.arrays.refCount[slot];
+      ++t.arrayRefs[slot];
+      return;
+    }
+  }
+  CopyPushed(s, t, v);
+}
+inline void DropValue(HSystem& s, HThread& t, uint64_t v) {
+  const uint32_t slot = Payload(v);
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
+    if (__builtin_expect(slot < 128 && CountsMayFall(s.texts, t.textRefs[slot], slot), 1)) {
+      --s.texts.refCount[slot];
+      --t.textRefs[slot];
+      return;
+    }
+  } else if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Array)) {
+    if (__builtin_expect(slot < 256 && CountsMayFall(s.arrays, t.arrayRefs[slot], slot), 1)) {
+      --s.arrays.refCount[slot];
+      --t.arrayRefs[slot];
+      return;
+    }
+  }
+  ReleaseDropped(s, t, v);
+}
+// Releases a counted operand where it lies, as ReleaseFor does: its type byte becomes False
+// (the payload stays), then the counts.
+inline void ReleaseOperand(HSystem& s, HThread& t, HValue& v) {
+  const uint64_t b = Bits(v);
+  if (!IsCountedBits(b)) return;
+  v.type = HValueType::False;
+  DropValue(s, t, b);
+}
+
+// The characters of a String or Text operand as the comparison tables read them ("" where
+// AsString gives none).
+inline bool IsStringLikeBits(uint64_t b) {
+  return static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String) ||
+         static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::Text);
+}
+inline const char* OperandText(const HSystem& s, uint64_t b) {
+  const uint32_t u = Payload(b);
+  if (static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String))
+    return u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + u) : "";
+  return u < 128 ? s.texts.texts[u].Text() : "";
+}
+inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // True when a slot in [from, to) holds a counted value: the release loops below run only then,
 // so that the common frame (numbers only) is dropped without a call.
@@ -247,7 +332,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     const uint64_t old = Bits(st[slot]);                                                  \
     SetBits(st[slot], (bits));                                                            \
     --sp;                                                                                 \
-    if (IsCountedBits(old)) ReleaseDropped(*this, t, old);                                \
+    if (IsCountedBits(old)) DropValue(*this, t, old);                                \
     NEXT_AT(1);                                                                           \
   } while (0)
 // The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
@@ -279,42 +364,52 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     NEXT();                                                 \
   } while (0)
 // An Int constant pushed, its operand n bytes long. A constant is most often the right
-// operand of the next instruction (x + 1, n - 1, i < n, k == 3): with a plain Int left
-// operand, Add, Sub, Less and Equal run here on the register copy.
-#define CONSTANT_PUSHED(bits, n)                                                                  \
-  do {                                                                                            \
-    const uint64_t right_ = (bits);                                                               \
-    SetBits(st[sp], right_);                                                                      \
-    ++sp;                                                                                         \
-    pc += (n);                                                                                    \
-    if (UNLIKELY(sp < 2)) NEXT();                                                                 \
-    const uint64_t left_ = Bits(st[sp - 2]);                                                      \
-    if (!IsPlainInt(left_)) NEXT();                                                               \
-    if (code[pc] == kOpAdd) {                                                                     \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      ARITHMETIC_RESULT(PlainAdd(left_, right_));                                                 \
-    }                                                                                             \
-    if (code[pc] == kOpLess) {                                                                    \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) < static_cast<int64_t>(right_));              \
-    }                                                                                             \
-    if (code[pc] == kOpSub) {                                                                     \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      ARITHMETIC_RESULT(PlainSub(left_, right_));                                                 \
-    }                                                                                             \
-    if (code[pc] == kOpEqual) {                                                                   \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      COMPARISON_RESULT(left_ == right_);                                                         \
-    }                                                                                             \
-    NEXT();                                                                                       \
+// operand of the next instruction (x + 1, n - 1, i % 7, i < n, k == 3): with a plain Int left
+// operand, the arithmetic operators but BitTest and every comparison run here on the
+// register copy (the operator counted as its own instruction).
+#define SIGNED(b) static_cast<int64_t>(b)
+#define CONSTANT_OPERATOR(result) \
+  do {                            \
+    if (!MAY_RUN_NEXT()) NEXT();  \
+    ++pc;                         \
+    --sp;                         \
+    result;                       \
+  } while (0)
+#define CONSTANT_PUSHED(bits, n)                                                 \
+  do {                                                                           \
+    const uint64_t right_ = (bits);                                              \
+    SetBits(st[sp], right_);                                                     \
+    ++sp;                                                                        \
+    pc += (n);                                                                   \
+    if (UNLIKELY(sp < 2)) NEXT();                                                \
+    const uint64_t left_ = Bits(st[sp - 2]);                                     \
+    if (!IsPlainInt(left_)) NEXT();                                              \
+    switch (code[pc]) {                                                          \
+      case kOpAdd:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainAdd(left_, right_)));           \
+      case kOpSub:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainSub(left_, right_)));           \
+      case kOpMul:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMul(left_, right_)));           \
+      case kOpDiv:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainDiv(left_, right_)));           \
+      case kOpMod:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMod(left_, right_)));           \
+      case kOpEqual:                                                             \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ == right_));                   \
+      case kOpNotEqual:                                                          \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ != right_));                   \
+      case kOpLess:                                                              \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) < SIGNED(right_)));    \
+      case kOpLessEqual:                                                         \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) <= SIGNED(right_)));   \
+      case kOpGreater:                                                           \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) > SIGNED(right_)));    \
+      case kOpGreaterEqual:                                                      \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) >= SIGNED(right_)));   \
+      default:                                                                   \
+        NEXT();                                                                  \
+    }                                                                            \
   } while (0)
 // Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
 #define ARITHMETIC(Op, Plain)                                    \
@@ -335,8 +430,16 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   Op(t, st[sp - 1], st[sp]); \
   NEXT()
 // The comparisons: two plain Ints inline (`test` on their 8 bytes as signed 64-bit
-// integers), every other pair through its table.
-#define COMPARE(test, Table, Want)                                                     \
+// integers), two strings or texts inline too (`TextTest` on their characters, computed before
+// the operands are released, left first, as the table's cells do), every other pair through
+// its table.
+#define TEXT_EQUAL(a, b) TextsEqual(a, b)
+#define TEXT_NOT_EQUAL(a, b) !TextsEqual(a, b)
+#define TEXT_GREATER(a, b) (ScriptTextOrder(a, b) > 0)
+#define TEXT_GREATER_EQUAL(a, b) (ScriptTextOrder(a, b) >= 0)
+#define TEXT_LESS(a, b) (ScriptTextOrder(a, b) < 0)
+#define TEXT_LESS_EQUAL(a, b) (ScriptTextOrder(a, b) <= 0)
+#define COMPARE(test, Table, Want, TextTest)                                                     \
   {                                                                                    \
     NEED(2);                                                                           \
     const uint64_t l_ = Bits(st[sp - 2]), r_ = Bits(st[sp - 1]);                       \
@@ -345,6 +448,12 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
       COMPARISON_RESULT(static_cast<int64_t>(l_) test static_cast<int64_t>(r_));       \
     }                                                                                  \
     --sp;                                                                              \
+    if (IsStringLikeBits(l_) && IsStringLikeBits(r_)) {                                \
+      const bool texts_ = TextTest(OperandText(*this, l_), OperandText(*this, r_));    \
+      ReleaseOperand(*this, t, st[sp - 1]);                                            \
+      ReleaseOperand(*this, t, st[sp]);                                                \
+      COMPARISON_RESULT(texts_);                                                       \
+    }                                                                                  \
     COMPARISON_RESULT(Table(t, st[sp - 1], st[sp]) == (Want));                         \
   }
 
@@ -515,7 +624,7 @@ op_PushGlobal: {
   const uint64_t v = Bits(variables[index]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT_AT(2);
 }
 
@@ -525,7 +634,7 @@ op_PushLocal: {
   const uint64_t v = Bits(st[slot]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT_AT(1);
 }
 
@@ -542,15 +651,14 @@ op_IndexLocal: {
   NEED(1);
   LOCAL(S8(code + pc), slot);
   pc += 1;
-  // An Int key found at its place in an array's run of keys, its value not counted: the key
-  // is replaced by the value here; everything else through IndexInto.
+  // An Int key found at its place in an array's run of keys: the key (an Int, not counted) is
+  // replaced by a copy of the value here; everything else through IndexInto.
   if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
     if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
       const uint64_t v = Bits(e->value);
-      if (!IsCountedBits(v)) {
-        SetBits(st[sp - 1], v);
-        NEXT();
-      }
+      SetBits(st[sp - 1], v);
+      if (IsCountedBits(v)) CopyValue(*this, t, v);
+      NEXT();
     }
   }
   IndexInto(t, st[slot], st[sp - 1]);
@@ -563,7 +671,7 @@ op_Dup: {
   const uint64_t v = Bits(st[sp - 1]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT();
 }
 
@@ -579,7 +687,7 @@ op_StoreGlobal: {
   NEED(1);
   const uint64_t old = Bits(variables[index]);
   variables[index] = st[--sp];
-  if (IsCountedBits(old)) ReleaseDropped(*this, t, old);
+  if (IsCountedBits(old)) DropValue(*this, t, old);
   NEXT_AT(2);
 }
 
@@ -641,9 +749,9 @@ op_Sub:
 op_Mul:
   ARITHMETIC(OpMul, PlainMul)
 op_Div:
-  BINARY(OpDiv);
+  ARITHMETIC(OpDiv, PlainDiv)
 op_Mod:
-  BINARY(OpMod);
+  ARITHMETIC(OpMod, PlainMod)
 op_BitTest:
   BINARY(OpBitTest);
 op_And:
@@ -652,17 +760,17 @@ op_Or:
   BINARY(OpOr);
 
 op_Equal:
-  COMPARE(==, CompareEqual, 1)
+  COMPARE(==, CompareEqual, 1, TEXT_EQUAL)
 op_NotEqual:
-  COMPARE(!=, CompareEqual, 0)
+  COMPARE(!=, CompareEqual, 0, TEXT_NOT_EQUAL)
 op_Greater:
-  COMPARE(>, CompareGreater, 1)
+  COMPARE(>, CompareGreater, 1, TEXT_GREATER)
 op_GreaterEqual:
-  COMPARE(>=, CompareLess, 0)
+  COMPARE(>=, CompareLess, 0, TEXT_GREATER_EQUAL)
 op_Less:
-  COMPARE(<, CompareLess, 1)
+  COMPARE(<, CompareLess, 1, TEXT_LESS)
 op_LessEqual:
-  COMPARE(<=, CompareGreater, 0)
+  COMPARE(<=, CompareGreater, 0, TEXT_LESS_EQUAL)
 
 // --- The fused sequences (fused_opcodes.def) ---
 // Each checks up front everything its instructions would check or branch on (slots, room,
@@ -705,7 +813,7 @@ op_LessEqual:
   do {                                                     \
     const uint64_t old_ = Bits(st[slot]);                  \
     SetBits(st[slot], (value));                            \
-    if (IsCountedBits(old_)) ReleaseDropped(*this, t, old_); \
+    if (IsCountedBits(old_)) DropValue(*this, t, old_); \
   } while (0)
 // x = a op k, and the same followed by its Jump: PushLocal a, PushW k, op, StoreLocal x [, Jump].
 #define LOCAL_CONST_STORE(W, Plain, jump)                            \
@@ -922,9 +1030,17 @@ yield:
 #undef ARITHMETIC_RESULT
 #undef COMPARISON_RESULT
 #undef CONSTANT_PUSHED
+#undef CONSTANT_OPERATOR
+#undef SIGNED
 #undef ARITHMETIC
 #undef BINARY
 #undef COMPARE
+#undef TEXT_EQUAL
+#undef TEXT_NOT_EQUAL
+#undef TEXT_GREATER
+#undef TEXT_GREATER_EQUAL
+#undef TEXT_LESS
+#undef TEXT_LESS_EQUAL
 #undef FUSED_BEGIN
 #undef FUSED_RUN
 #undef CONST_Byte
