@@ -175,6 +175,21 @@ inline const char* OperandText(const HSystem& s, uint64_t b) {
 }
 inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// True when copying both operands (pushing them) and then releasing both (a comparison
+// consuming them) leaves every count as it was: each text among them live, its pool count at
+// least 1 and at least two below the sticky ceiling, its thread count two inside its range
+// (the same text may be both operands). Strings are not counted.
+inline bool CopyCancels(const HSystem& s, const HThread& t, uint64_t v) {
+  if (static_cast<uint8_t>(v) != static_cast<uint8_t>(HValueType::Text)) return true;
+  const uint32_t slot = Payload(v);
+  if (slot >= 128 || !s.texts.live[slot]) return false;
+  const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
+  return pool >= 1 && pool <= HTextPool::kCountCeiling - 3 && mine <= 32765 && mine >= -32766;
+}
+inline bool CopiesCancel(const HSystem& s, const HThread& t, uint64_t l, uint64_t r) {
+  return CopyCancels(s, t, l) && CopyCancels(s, t, r);
+}
+
 // True when a slot in [from, to) holds a counted value: the release loops below run only then,
 // so that the common frame (numbers only) is dropped without a call.
 inline bool AnyCounted(const HValue* from, const HValue* to) {
@@ -252,12 +267,14 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 172 bytes that are no instruction
-#define X4 &&op_Invalid, &&op_Invalid, &&op_Invalid, &&op_Invalid,
+      // 167 bytes that are no instruction
+#define X1 &&op_Invalid,
+#define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X4 X4
+      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X1 X1 X1
 #undef X16
 #undef X4
+#undef X1
   };
   static_assert(sizeof kDispatch / sizeof kDispatch[0] == 256);
   // The table's address held in a register (the empty asm hides where it comes from, so the
@@ -439,6 +456,12 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TEXT_GREATER_EQUAL(a, b) (ScriptTextOrder(a, b) >= 0)
 #define TEXT_LESS(a, b) (ScriptTextOrder(a, b) < 0)
 #define TEXT_LESS_EQUAL(a, b) (ScriptTextOrder(a, b) <= 0)
+#define TEXT_Equal TEXT_EQUAL
+#define TEXT_NotEqual TEXT_NOT_EQUAL
+#define TEXT_Greater TEXT_GREATER
+#define TEXT_GreaterEqual TEXT_GREATER_EQUAL
+#define TEXT_Less TEXT_LESS
+#define TEXT_LessEqual TEXT_LESS_EQUAL
 #define COMPARE(test, Table, Want, TextTest)                                                     \
   {                                                                                    \
     NEED(2);                                                                           \
@@ -834,20 +857,23 @@ op_LessEqual:
     JUMP_TO(U32(code + pc));                                         \
     NEXT();                                                          \
   }
-// x = a op b: PushLocal a, PushLocal b, op, StoreLocal x.
-#define LOCAL_LOCAL_STORE(Plain)                   \
-  {                                                \
-    FUSED_BEGIN(4);                                \
+// x = a op b, and the same followed by its Jump: PushLocal a, PushLocal b, op, StoreLocal x [, Jump].
+#define LOCAL_LOCAL_STORE(Plain, jump)                 \
+  {                                                    \
+    FUSED_BEGIN((jump) ? 5 : 4);                       \
     if (UNLIKELY(sp > kStackSlots - 2)) goto original; \
-    PLAIN_LOCAL(1, left);                          \
-    PLAIN_LOCAL(3, right);                         \
-    STORE_SLOT(6, to);                             \
-    FUSED_RUN(4);                                  \
-    const uint64_t value = Plain(left, right);     \
-    SetBits(st[sp], value);                        \
-    SetBits(st[sp + 1], right);                    \
-    ASSIGN(to, value);                             \
-    NEXT_AT(6);                                    \
+    PLAIN_LOCAL(1, left);                              \
+    PLAIN_LOCAL(3, right);                             \
+    STORE_SLOT(6, to);                                 \
+    FUSED_RUN((jump) ? 5 : 4);                         \
+    const uint64_t value = Plain(left, right);         \
+    SetBits(st[sp], value);                            \
+    SetBits(st[sp + 1], right);                        \
+    ASSIGN(to, value);                                 \
+    if (!(jump)) NEXT_AT(6);                           \
+    pc += 7;                                           \
+    JUMP_TO(U32(code + pc));                           \
+    NEXT();                                            \
   }
 // The condition's end: the truth left in the slot the JumpIfFalse popped, the right operand
 // above it, then the branch (pc at the JumpIfFalse's operand).
@@ -871,17 +897,48 @@ op_LessEqual:
     pc += 4 + SIZE_##W;                                                     \
     BRANCH_ON(truth, right);                                                \
   }
-// if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse.
-#define LOCAL_LOCAL_BRANCH(Cmp)                                             \
-  {                                                                         \
-    FUSED_BEGIN(4);                                                         \
-    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                      \
-    PLAIN_LOCAL(1, left);                                                   \
-    PLAIN_LOCAL(3, right);                                                  \
-    FUSED_RUN(4);                                                           \
-    const bool truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right); \
-    pc += 5;                                                                \
-    BRANCH_ON(truth, right);                                                \
+// if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse. Two plain Ints, or two
+// strings or texts whose copies the comparison lets go again (CopiesCancel): then the counts
+// end as they began, and a text operand is left above the top as released (its type False).
+#define LOCAL_LOCAL_BRANCH(Cmp)                                                           \
+  {                                                                                       \
+    FUSED_BEGIN(4);                                                                       \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                                    \
+    const intptr_t leftSlot = fp + S8(q + 1), rightSlot = fp + S8(q + 3);                 \
+    if (UNLIKELY(OUTSIDE(leftSlot) || OUTSIDE(rightSlot))) goto original;                 \
+    const uint64_t left = Bits(st[leftSlot]), right = Bits(st[rightSlot]);                \
+    bool truth;                                                                           \
+    uint64_t above = right;                                                               \
+    if (LIKELY(IsPlainInt(left) && IsPlainInt(right))) {                                  \
+      truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right);          \
+    } else if (IsStringLikeBits(left) && IsStringLikeBits(right) && CopiesCancel(*this, t, left, right)) { \
+      truth = TEXT_##Cmp(OperandText(*this, left), OperandText(*this, right));            \
+      if (IsCountedBits(right)) above = right & ~uint64_t{0xFF};                          \
+    } else {                                                                              \
+      goto original;                                                                      \
+    }                                                                                     \
+    FUSED_RUN(4);                                                                         \
+    pc += 5;                                                                              \
+    BRANCH_ON(truth, above);                                                              \
+  }
+// t[a] = false / true: PushLocal a, PushFalse|PushTrue, StoreLocalElement t, with the key at
+// its place in the run of keys or above all others with room, the stored-over value not counted.
+#define ELEMENT_STORE(valueBits)                                                 \
+  {                                                                              \
+    FUSED_BEGIN(3);                                                              \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                           \
+    PLAIN_LOCAL(1, key);                                                         \
+    STORE_SLOT(4, target);                                                       \
+    HArray* const out = ArrayIn(arrays, st[target]);                             \
+    if (UNLIKELY(!out)) goto original;                                           \
+    HArrayEntry* f = out->FindInRun(static_cast<int32_t>(Payload(key)));         \
+    if (!f) f = out->AppendInPlace(static_cast<int32_t>(Payload(key)));          \
+    if (UNLIKELY(!f || IsCounted(f->value))) goto original;                      \
+    FUSED_RUN(3);                                                                \
+    SetBits(st[sp], key);                                                        \
+    SetBits(st[sp + 1], (valueBits));                                            \
+    SetBits(f->value, (valueBits));                                              \
+    NEXT_AT(4);                                                                  \
   }
 // t[a] = u[b] op k: PushLocal a, PushLocal b, IndexLocal u, PushW k, op, StoreLocalElement t,
 // with both keys at their places in the runs of their arrays, the loaded value a plain Int
@@ -915,9 +972,13 @@ op_LessEqual:
   }
 
 op_LocalLocalAddStore:
-  LOCAL_LOCAL_STORE(PlainAdd)
+  LOCAL_LOCAL_STORE(PlainAdd, false)
 op_LocalLocalSubStore:
-  LOCAL_LOCAL_STORE(PlainSub)
+  LOCAL_LOCAL_STORE(PlainSub, false)
+op_LocalLocalAddStoreJump:
+  LOCAL_LOCAL_STORE(PlainAdd, true)
+op_LocalLocalSubStoreJump:
+  LOCAL_LOCAL_STORE(PlainSub, true)
 op_LocalByteAddStore:
   LOCAL_CONST_STORE(Byte, PlainAdd, false)
 op_LocalShortAddStore:
@@ -976,6 +1037,32 @@ op_ElementShortSub:
   ELEMENT(Short, PlainSub)
 op_ElementIntSub:
   ELEMENT(Int, PlainSub)
+
+op_ElementStoreFalse:
+  ELEMENT_STORE(kFalseBits)
+op_ElementStoreTrue:
+  ELEMENT_STORE(kTrueBits)
+
+// if (t[a]): PushLocal a, IndexLocal t, JumpIfFalse, with the key at its place in the run of
+// keys and the element not counted (the popped slot keeps it).
+op_ElementBranch: {
+  FUSED_BEGIN(3);
+  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
+  PLAIN_LOCAL(1, key);
+  STORE_SLOT(3, source);
+  HArray* const in = ArrayIn(arrays, st[source]);
+  if (UNLIKELY(!in)) goto original;
+  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
+  if (UNLIKELY(!e)) goto original;
+  const uint64_t element = Bits(e->value);
+  if (UNLIKELY(IsCountedBits(element))) goto original;
+  FUSED_RUN(3);
+  SetBits(st[sp], element);
+  pc += 4;
+  if (static_cast<uint8_t>(element) != static_cast<uint8_t>(HValueType::False)) NEXT_AT(4);
+  JUMP_TO(U32(code + pc));
+  NEXT();
+}
 
 // A fused sequence that cannot run as one step: its first instruction, from the image.
 original:
@@ -1041,6 +1128,13 @@ yield:
 #undef TEXT_GREATER_EQUAL
 #undef TEXT_LESS
 #undef TEXT_LESS_EQUAL
+#undef TEXT_Equal
+#undef TEXT_NotEqual
+#undef TEXT_Greater
+#undef TEXT_GreaterEqual
+#undef TEXT_Less
+#undef TEXT_LessEqual
+#undef ELEMENT_STORE
 #undef FUSED_BEGIN
 #undef FUSED_RUN
 #undef CONST_Byte

@@ -691,7 +691,7 @@ ImageBuilder GeneralPaths(bool yields) {
     b.PushInt(key++).Local(kOpPushLocal, 7).Local(kOpStoreLocalElement, 0);
     if (yields) b.Sys("ThreadNext", 0);
   };
-  b.Enter(0, 8);
+  b.Enter(0, 12);
   b.PushInt(-1).PushInt(0).Local(kOpStoreLocalElement, 0);
   const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2}};
   for (const auto& p : pairs) {
@@ -777,6 +777,61 @@ ImageBuilder GeneralPaths(bool yields) {
   b.PushInt(0).Local(kOpIndexLocal, 5).PushString("5").Op(kOpEqual);
   result();
   b.PushInt(0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 5);  // "5" freed
+  // Texts compared from two locals as a condition (the same text in both, a string, a text
+  // and an Int through the table).
+  b.PushString("ab").Local(kOpStoreLocal, 10);
+  b.PushInt(7).PushInt(2).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 2);  // "07"
+  const int localPairs[][2] = {{3, 2}, {2, 3}, {3, 4}, {3, 3}, {10, 3}, {4, 10}, {10, 10}, {1, 3}, {3, 1}};
+  for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+    for (const auto& p : localPairs) {
+      b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Local(kOpPushLocal, static_cast<int8_t>(p[1])).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(1);
+      result();
+      b.Patch(j, b.Here());
+    }
+  }
+  // Loops stepping by a local, up and down, storing false and true into elements (keys in
+  // the run, appended, inserted below the others, over a counted value, into a local that is
+  // no array yet) and branching on elements (in the run, missing, a text, no array).
+  b.PushInt(3).Local(kOpStoreLocal, 11);
+  b.PushInt(0).Local(kOpStoreLocal, 9);
+  uint32_t top = b.Here();
+  b.Local(kOpPushLocal, 9).Op(kOpPushByte).S8(20).Op(kOpLess);
+  uint32_t exit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 8);
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 8);
+  uint32_t j = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 8);
+  b.Patch(j, b.Here());
+  b.Local(kOpPushLocal, 9).Local(kOpPushLocal, 11).Op(kOpAdd).Local(kOpStoreLocal, 9).Jump(kOpJump, top);
+  b.Patch(exit, b.Here());
+  for (int k : {4, 5, -2, 1000, 3}) {  // in the run, missing, below, far above, in the run
+    b.PushInt(k).Local(kOpStoreLocal, 9);
+    b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 8);
+    uint32_t no = b.Jump(kOpJumpIfFalse);
+    b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 8);
+    b.Patch(no, b.Here());
+    b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 8);
+  }
+  b.PushInt(1).Local(kOpStoreLocal, 9);
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 5);  // a text element: true, released
+  uint32_t textBranch = b.Jump(kOpJumpIfFalse);
+  b.Patch(textBranch, b.Here());
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 5);  // over a text
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 1);  // no array
+  uint32_t noArray = b.Jump(kOpJumpIfFalse);
+  b.Patch(noArray, b.Here());
+  b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 6);  // makes local 6 an array
+  b.PushInt(40).Local(kOpStoreLocal, 9);
+  uint32_t down = b.Here();
+  b.Local(kOpPushLocal, 9).Op(kOpPushByte).S8(0).Op(kOpGreater);
+  uint32_t downExit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 6);  // below all others: inserted
+  b.Local(kOpPushLocal, 9).Local(kOpPushLocal, 11).Op(kOpSub).Local(kOpStoreLocal, 9).Jump(kOpJump, down);
+  b.Patch(downExit, b.Here());
+  b.Local(kOpPushLocal, 8).Global(kOpStoreGlobal, 2);
+  b.Local(kOpPushLocal, 6).Global(kOpStoreGlobal, 3);
   b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0);
   b.Local(kOpPushLocal, 5).Global(kOpStoreGlobal, 1);
   b.Op(kOpReturn);
@@ -852,8 +907,9 @@ TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
       k += 2;
     }
   }
-  // Every text but the two locals' is freed; "5" is gone with its element.
-  EXPECT_EQ(o.texts, 1);
+  // Every text is freed: "5" with its element, "012" (the locals' and an element's) when its
+  // element was stored over and the locals let go.
+  EXPECT_EQ(o.texts, 0);
 }
 
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
@@ -920,6 +976,37 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Local(kOpStoreLocalElement, 3);
          return at;
        }},
+      {"store of a step by a local before its jump back", [](ImageBuilder& b) {
+         uint32_t top = b.Here();
+         b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAdd);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100).Jump(kOpJump, top);
+         return at;
+       }},
+      {"element store of a constant into a temporary", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Op(kOpPushFalse);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocalElement, 3);
+         return at;
+       }},
+      {"element store of a constant, key slot", [](ImageBuilder& b) {
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 70).Op(kOpPushTrue).Local(kOpStoreLocalElement, 2);
+         return at;
+       }},
+      {"element branch source slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpIndexLocal, 40).Jump(kOpJumpIfFalse, 4);
+         return at;
+       }},
+      {"stack filling up at an element store's constant", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Op(kOpPushFalse).Local(kOpStoreLocalElement, 2);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at the constant", [](ImageBuilder& b) {
          for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
          b.Local(kOpPushLocal, 0);
@@ -983,6 +1070,16 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   b.Local(kOpStoreLocalElement, 3);
   at(kFusedLocalByteAddStoreJump);
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  at(kFusedLocalLocalSubStoreJump);
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpSub).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  at(kFusedElementStoreTrue);
+  b.Local(kOpPushLocal, 0).Op(kOpPushTrue).Local(kOpStoreLocalElement, 3);
+  at(kFusedElementStoreFalse);
+  b.Local(kOpPushLocal, 0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 3);
+  at(kFusedElementBranch);
+  b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 4);
+  at(0);  // its jump goes outside
+  b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 0x10000);
   at(0);  // jumps outside the image
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteAddStore);  // its jump goes outside: the assignment alone
