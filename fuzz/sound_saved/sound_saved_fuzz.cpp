@@ -3,6 +3,7 @@
 // exception, never read past.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/sound_device.h"
 #include "res/exception.h"
@@ -10,9 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
+  // The block is made exactly as long as the data (so a read past the data is a read past
+  // the block), through Resize, which counts those bytes against the memory budget and gives
+  // them back when the block goes.
   HByteBuffer in;
-  if (size > 0) in.Write(data, static_cast<int32_t>(size));
-  in.size = static_cast<int32_t>(size);  // the block ends where the data does
+  in.Resize(static_cast<int32_t>(size));
+  if (size > 0) std::memcpy(in.data, data, size);
   in.position = 0;
   HSoundSaved saved;
   try {

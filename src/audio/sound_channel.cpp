@@ -6,7 +6,9 @@
 #include "audio/audio_messages.h"
 #include "audio/riff.h"
 #include "audio/sound_device.h"
+#include "platform/log.h"
 #include "res/exception.h"
+#include "res/explain.h"
 #include "res/pack.h"
 
 void HSoundChannel::ReleaseBuffer() {
@@ -34,6 +36,23 @@ bool HSoundChannel::Fill(const uint8_t* data, uint32_t bytes) {
   return true;
 }
 
+namespace {
+
+// The standard-error line of a refused sound: the file, what it is, and what to do.
+void ExplainRefusedSound(const HPackManager& packs, const char* request, RiffResult r) {
+  const std::string where = DescribeFoundResource(packs, request);
+  const std::string convert = "convert it with `ffmpeg -i IN -c:a pcm_s16le OUT.wav`";
+  if (r == RiffResult::NotSound)
+    SetFailureDetail(where + " is " + DescribeDataKind(packs.loaded.data, packs.loaded.size) +
+                     ", not a RIFF/WAVE sound: SoundLoad plays WAVE files (compressed music and voices play on the "
+                     "streams, AudioLoad), or " + convert);
+  else
+    SetFailureDetail(where + " is a RIFF/WAVE file without a format chunk before its first data chunk, or without a "
+                     "data chunk: save it again as PCM WAVE, or " + convert);
+}
+
+}  // namespace
+
 void HSoundChannel::LoadSound(const char* request) {
   if (!device || !device->directSound) return;
   ReleaseBuffer();
@@ -43,6 +62,7 @@ void HSoundChannel::LoadSound(const char* request) {
   RiffWave wave;
   RiffResult r = ParseRiffWave(packs.loaded.data, static_cast<size_t>(packs.loaded.size), wave);
   if (r != RiffResult::Ok) {
+    ExplainRefusedSound(packs, request, r);
     packs.loaded.Resize(0);
     RaiseException("%s", r == RiffResult::NotSound ? kMsgNotSoundData : kMsgUnusableSoundData);
   }

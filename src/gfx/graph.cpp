@@ -10,6 +10,8 @@
 #include "res/heap.h"
 #include "res/memory.h"
 #include "res/messages.h"
+#include "platform/log.h"
+#include "res/explain.h"
 #include "res/pack.h"
 
 namespace {
@@ -139,12 +141,75 @@ void HGraph::CreateSurface(int16_t w, int16_t h, HPixelFormat pixelFormat) {
 
 // ---- visual data ----
 
+namespace {
+
+const char* VisualKindName(uint16_t kind) {
+  switch (kind) {
+    case kVisualRGB: return "rgb";
+    case kVisualPARGB: return "rgba";
+    case kVisualParts: return "parts";
+    case kVisualMask: return "mask";
+    default: return nullptr;
+  }
+}
+
+const char* EncodeHint(HVisualUse use) {
+  switch (use) {
+    case HVisualUse::Picture: return "--kind rgb (or --kind rgba for a picture with transparency)";
+    case HVisualUse::Parts: return "--kind parts";
+    case HVisualUse::Mask: return "--kind mask (an opaque greyscale picture of the game's size)";
+  }
+  return "";
+}
+
+bool UseTakes(HVisualUse use, uint16_t kind) {
+  switch (use) {
+    case HVisualUse::Picture: return kind == kVisualRGB || kind == kVisualPARGB;
+    case HVisualUse::Parts: return kind == kVisualParts;
+    case HVisualUse::Mask: return kind == kVisualMask;
+  }
+  return false;
+}
+
+// Why the data cannot serve `use`, as the end of a sentence about the file; empty when it can.
+std::string VisualProblem(const uint8_t* data, int32_t size, HVisualUse use, int maskWidth, int maskHeight) {
+  const std::string encode = std::string("`tpxtool image encode IN.png OUT ") + EncodeHint(use) + "`";
+  if (!HVisualHeader::HasMagic(data, size))
+    return "is " + DescribeDataKind(data, size) + ", not visual data: convert it with " + encode;
+  if (size < kVisualHeaderSize)
+    return "is cut short: visual data starts with a header of " + std::to_string(kVisualHeaderSize) +
+           " bytes; encode it again with " + encode;
+  const HVisualHeader h = HVisualHeader::Read(data);
+  const char* kind = VisualKindName(h.kind);
+  if (!UseTakes(use, h.kind)) {
+    const std::string is = kind ? std::string("visual data of kind ") + kind : "visual data of an unknown kind " + std::to_string(h.kind);
+    return "is " + is + ", which " + (use == HVisualUse::Picture ? "a graph" : use == HVisualUse::Parts ? "PartsLoad" : "a mask dissolve") +
+           " cannot take: encode it with " + encode;
+  }
+  const int64_t payload = h.PayloadSize();
+  if (payload < 0 || payload > int64_t(size) - kVisualHeaderSize)
+    return "is damaged: its header announces " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+           " pixels but the data is shorter or the size is not valid; encode it again with " + encode;
+  if (use == HVisualUse::Mask && (h.width != maskWidth || h.height != maskHeight))
+    return "is a mask of " + std::to_string(h.width) + "x" + std::to_string(h.height) + " pixels, but a mask must be the game's size, " +
+           std::to_string(maskWidth) + "x" + std::to_string(maskHeight);
+  return "";
+}
+
+}  // namespace
+
+void ExplainRefusedVisual(const HPackManager& packs, const char* request, HVisualUse use, int maskWidth, int maskHeight) {
+  const std::string problem = VisualProblem(packs.loaded.data, packs.loaded.size, use, maskWidth, maskHeight);
+  if (!problem.empty()) SetFailureDetail(DescribeFoundResource(packs, request) + " " + problem);
+}
+
 void HGraph::LoadVisual(HPackManager& packs, const char* request) {
   name.Set(request);
   packs.Load(request);
   try {
     LoadVisualData(packs.loaded.data, packs.loaded.size, request);
   } catch (...) {
+    ExplainRefusedVisual(packs, request, HVisualUse::Picture);
     packs.loaded.Resize(0);
     throw;
   }

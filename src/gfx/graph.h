@@ -54,6 +54,16 @@ struct HVisualHeader {
   void Write(uint8_t* out) const;
 };
 
+// What a resource is loaded as, for the explanation of a refusal.
+enum class HVisualUse { Picture, Parts, Mask };
+
+// Records, for the fatal error's standard-error line, why the data found for `request` is not
+// visual data that `use` can take: what the file is, and what to do. Nothing when the data is
+// fine (the load failed for another reason, such as memory). A mask must be maskWidth x
+// maskHeight.
+void ExplainRefusedVisual(const HPackManager& packs, const char* request, HVisualUse use, int maskWidth = 0,
+                          int maskHeight = 0);
+
 struct HGraph {
   pixman_image* image = nullptr;  // over `pixels`; absent while not `allocated`
   // Colour matrix for transformed draws into this graph: only [3][3] (the alpha factor) is

@@ -38,6 +38,7 @@ void HParts::LoadParts(HPackManager& packs, const char* request) {
   try {
     LoadPartsData(packs.loaded.data, packs.loaded.size, request);
   } catch (...) {
+    ExplainRefusedVisual(packs, request, HVisualUse::Parts);
     packs.loaded.Resize(0);
     throw;
   }

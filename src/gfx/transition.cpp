@@ -127,6 +127,7 @@ void LoadMask(HPackManager& packs, const char* request, HGraph& work) {
   try {
     LoadMaskData(packs.loaded.data, packs.loaded.size, request, work);
   } catch (...) {
+    ExplainRefusedVisual(packs, request, HVisualUse::Mask, work.width, work.height);
     packs.loaded.Resize(0);
     throw;
   }

@@ -96,19 +96,6 @@ void SwapParts(HParts& a, HParts& b) {
   swap(a.tintBlue, b.tintBlue);
 }
 
-void SwapArrayPools(HArrayPool& a, HArrayPool& b) {
-  std::swap(static_cast<HPoolCounts<256>&>(a), static_cast<HPoolCounts<256>&>(b));
-  for (int i = 0; i < 256; ++i) {
-    HArray& x = a.arrays[i];
-    HArray& y = b.arrays[i];
-    std::swap(x.capacity, y.capacity);
-    std::swap(x.count, y.count);
-    std::swap(x.step, y.step);
-    std::swap(x.lastMid, y.lastMid);
-    std::swap(x.data, y.data);
-  }
-}
-
 // The pixels the blank graph records of the graph table ahead of `in`'s cursor would
 // allocate, read without moving the cursor; the records' own reader checks the rest.
 int64_t BlankGraphPixels(const HByteBuffer& in) {
@@ -291,8 +278,8 @@ void HSystem::ApplyGameImage(HGameStaging& st) {
     t.resetCount = resets + 1;  // the thread that was running is gone
     t.startCount = starts + 1;
   }
-  std::swap(texts, st.texts);
-  SwapArrayPools(arrays, st.arrays);
+  texts.Swap(st.texts);
+  arrays.Swap(st.arrays);
   std::copy(std::begin(st.timers), std::end(st.timers), std::begin(timers));
   std::memcpy(scene.colors, st.scene.colors, sizeof scene.colors);
   for (int g = 0; g < HScene::kGraphCount; ++g)

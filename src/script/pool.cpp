@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "res/exception.h"
 #include "res/heap.h"
@@ -183,6 +184,19 @@ HArrayEntry* HArray::Detach(int32_t* allocatedOut) {
   return d;
 }
 
+// Every field, so that whatever describes the storage travels with it. A field added to
+// HArray changes its size and stops the build here until it is exchanged too.
+void HArray::Swap(HArray& other) noexcept {
+  static_assert(sizeof(HArray) == 5 * sizeof(int32_t) + sizeof(HArrayEntry*) + (sizeof(void*) == 8 ? 4 : 0),
+                "HArray::Swap must exchange every field of HArray");
+  std::swap(capacity, other.capacity);
+  std::swap(count, other.count);
+  std::swap(step, other.step);
+  std::swap(lastMid, other.lastMid);
+  std::swap(data, other.data);
+  std::swap(allocated, other.allocated);
+}
+
 // ---- slot bookkeeping ----
 
 template <int N>
@@ -229,6 +243,22 @@ void HArrayPool::Reset() {
     a.step = 16;
     a.lastMid = 0;
   }
+}
+
+// The counts (free list, reference counts, live flags) are plain data of the base.
+template <int N>
+static void SwapCounts(HPoolCounts<N>& a, HPoolCounts<N>& b) noexcept {
+  std::swap(a, b);
+}
+
+void HTextPool::Swap(HTextPool& other) noexcept {
+  SwapCounts<128>(*this, other);
+  for (int i = 0; i < kSlots; ++i) std::swap(texts[i], other.texts[i]);
+}
+
+void HArrayPool::Swap(HArrayPool& other) noexcept {
+  SwapCounts<256>(*this, other);
+  for (int i = 0; i < kSlots; ++i) arrays[i].Swap(other.arrays[i]);
 }
 
 template <int N>

@@ -142,6 +142,10 @@ struct HArray {
   // Hands the storage (`*allocatedOut` entries) over to the caller, who frees it with
   // FreeArrayEntries, and leaves the array empty.
   HArrayEntry* Detach(int32_t* allocatedOut);
+  // Exchanges two arrays whole: the entries with the storage behind them and every field
+  // that describes them. A restore puts checked arrays in place this way; exchanging the
+  // entries without `allocated` would leave an array believing in storage it does not have.
+  void Swap(HArray& other) noexcept;
 
  private:
   // The bisection itself; on a miss, `*insertAt` (when given) receives the ordered position.
@@ -240,6 +244,11 @@ struct HTextPool : HPoolCounts<128> {
   void Save(HByteBuffer& out) const;
   // Raises HException "データが途中で終わっています" for a damaged or truncated record.
   void Restore(HByteBuffer& in);
+  // Exchanges the slots, their counts and their texts with `other`. The kept blocks and the
+  // constant lengths stay with their pool: they belong to no text (a kept block is not
+  // counted against the budget, so it may serve either pool's texts) and a restore keeps the
+  // image whose constants were measured.
+  void Swap(HTextPool& other) noexcept;
 };
 
 struct HArrayPool : HPoolCounts<256> {
@@ -250,6 +259,8 @@ struct HArrayPool : HPoolCounts<256> {
   // Raises HException "データが途中で終わっています" for a damaged or truncated record;
   // `imageSize` bounds the String values the elements may hold.
   void Restore(HByteBuffer& in, uint32_t imageSize);
+  // Exchanges the slots, their counts and their arrays (HArray::Swap) with `other`.
+  void Swap(HArrayPool& other) noexcept;
 };
 
 // True when a value read from saved data is one the machine can hold: a known type, and for

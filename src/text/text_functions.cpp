@@ -2,7 +2,11 @@
 // marks (readText) to the script machine.
 #include <cstring>
 
+#include <string>
+
 #include "app/application.h"
+#include "platform/file.h"
+#include "platform/log.h"
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/system.h"
@@ -109,8 +113,13 @@ void HSystem::TextPrint(HValue* args) {
   if (!t) return;
   const char* message = AsString(args[1]);
   if (!message) return;
-  if (std::strlen(message) >= size_t(kStylerTextBytes))
+  if (const size_t bytes = std::strlen(message); bytes >= size_t(kStylerTextBytes)) {
+    SetFailureDetail("TextPrint gave styler " + std::to_string(args[0].i) + " a text of " + std::to_string(bytes) +
+                     " bytes; a print holds at most " + std::to_string(kStylerTextBytes - 1) +
+                     " (a Japanese character takes two): split it into several prints, with TextClear for a new page: \"" +
+                     Cp932ToUtf8Lossy(message, "?") + "\"");
     RaiseException(kMsgStylerTextTooLong, args[0].i, kStylerTextBytes - 1, message);
+  }
   t->Print(message, currentThread);
   if (MarkRead(*this, args[1])) Current().result = HValue::True();
 }

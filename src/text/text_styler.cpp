@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include <string>
+
+#include "app/application.h"
 #include "gfx/render.h"
+#include "platform/file.h"
+#include "platform/log.h"
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/system.h"
@@ -214,6 +219,20 @@ void HTextStyler::EndPrint() {
   printing = 0;
 }
 
+namespace {
+
+// The standard-error line of a full page: which styler, the text being printed, what to do.
+void ExplainPageFull(const HTextStyler& styler) {
+  std::string which = "a styler";
+  if (theApp && &styler >= theApp->stylers && &styler < theApp->stylers + kStylerCount)
+    which = "styler " + std::to_string(&styler - theApp->stylers);
+  SetFailureDetail(which + " would draw a 129th glyph on one page; a page holds " + std::to_string(kGlyphsPerPage) +
+                   ": call TextClear to start a new page between messages (printing \"" +
+                   Cp932ToUtf8Lossy(styler.text, "?") + "\")");
+}
+
+}  // namespace
+
 void HTextStyler::PutChar() {
   if (readIndex < 0 || readIndex >= kStylerTextBytes) {
     EndPrint();
@@ -235,7 +254,10 @@ void HTextStyler::PutChar() {
   const int limit = IsHyphenChar(code) ? surface.width : lineWidth;
   if (advance <= limit && penX + advance > limit) NextLine();
   int16_t& count = glyphCount[currentPage];
-  if (count >= kGlyphsPerPage) RaiseException(kMsgStylerCharLimit, kGlyphsPerPage);
+  if (count >= kGlyphsPerPage) {
+    ExplainPageFull(*this);
+    RaiseException(kMsgStylerCharLimit, kGlyphsPerPage);
+  }
   glyphs[currentPage][count++] = HGlyphRecord{bodyColour, edgeColour, fontKindUsed, fontSizeMade, penX, penY, code};
   CopyCell(penX, penY, advance, fontSizeMade);
   penX = int16_t(penX + advance + charSpacing);

@@ -70,7 +70,7 @@ TEST(FunctionsDoc, EveryFamilyExampleCompiles) {
       ADD_FAILURE() << "the example of " << family << ": " << e.what();
     }
   }
-  EXPECT_EQ(examples, 16);  // one a family
+  EXPECT_EQ(examples, 17);  // one a family, and the first game of the introduction
 }
 
 TEST(FunctionsDoc, ListsTheReplayEvents) {
