@@ -82,14 +82,23 @@ inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * P
 // Division and modulo as the operators give them on two Ints: by zero 0, -2147483648 / -1
 // the wrapped quotient (and mod 0), otherwise truncated, the remainder with the left's sign.
 inline bool IsZeroOrMinusOne(int32_t b) { return __builtin_expect(static_cast<uint32_t>(b) + 1u <= 1u, 0); }
+// A positive power of two divides by a shift (x / 2, x % 2 are everywhere): the quotient
+// truncated toward zero is (a + (a < 0 ? b - 1 : 0)) >> k, the remainder a - quotient × b.
+inline bool IsPowerOfTwo(int32_t b) { return b > 0 && (b & (b - 1)) == 0; }
+inline int32_t ShiftQuotient(int32_t a, int32_t b) {
+  const int k = __builtin_ctz(static_cast<uint32_t>(b));
+  return (a + ((a >> 31) & (b - 1))) >> k;
+}
 inline uint64_t PlainDiv(uint64_t l, uint64_t r) {
   const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
   if (IsZeroOrMinusOne(b)) return IntBits(b == 0 ? 0u : 0u - static_cast<uint32_t>(a));
+  if (IsPowerOfTwo(b)) return IntBits(static_cast<uint32_t>(ShiftQuotient(a, b)));
   return IntBits(static_cast<uint32_t>(a / b));
 }
 inline uint64_t PlainMod(uint64_t l, uint64_t r) {
   const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
   if (IsZeroOrMinusOne(b)) return IntBits(0);
+  if (IsPowerOfTwo(b)) return IntBits(static_cast<uint32_t>(a) - (static_cast<uint32_t>(ShiftQuotient(a, b)) << __builtin_ctz(static_cast<uint32_t>(b))));
   return IntBits(static_cast<uint32_t>(a % b));
 }
 

@@ -693,7 +693,8 @@ ImageBuilder GeneralPaths(bool yields) {
   };
   b.Enter(0, 12);
   b.PushInt(-1).PushInt(0).Local(kOpStoreLocalElement, 0);
-  const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2}};
+  const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2},
+                              {-17, 4}, {INT32_MIN, 2}, {-1, 8}, {7, 1}, {INT32_MIN, 64}, {-64, 64}, {100, -4}};
   for (const auto& p : pairs) {
     b.PushInt(p[0]).Local(kOpStoreLocal, 1).PushInt(p[1]).Local(kOpStoreLocal, 2);
     for (HOpcode op : {kOpDiv, kOpMod, kOpMul}) {
@@ -888,7 +889,19 @@ TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
   // the script's (an Int and a text: only NotEqual, GreaterEqual and LessEqual are true).
   const char* const operands[] = {"5", "012", "5", "a-b", "ab", "B", "5", nullptr};
   const int textPairs[][2] = {{0, 1}, {1, 0}, {0, 0}, {2, 0}, {0, 2}, {3, 4}, {4, 3}, {5, 4}, {4, 5}, {6, 2}, {2, 6}, {6, 6}, {7, 0}, {0, 7}, {1, 5}};
-  int k = 8 * perPair + 3;
+  // Every form of every pair, as the operators define them on Ints.
+  const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2},
+                              {-17, 4}, {INT32_MIN, 2}, {-1, 8}, {7, 1}, {INT32_MIN, 64}, {-64, 64}, {100, -4}};
+  const int pairCount = static_cast<int>(sizeof pairs / sizeof pairs[0]);
+  for (int p = 0; p < pairCount; ++p) {
+    const int32_t a = pairs[p][0], b = pairs[p][1];
+    const int32_t want[3] = {b == 0 ? 0 : b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b,
+                             b == 0 || b == -1 ? 0 : a % b,
+                             static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b))};
+    for (int op = 0; op < 3; ++op)
+      for (int form = 0; form < 5; ++form) EXPECT_EQ(at(p * perPair + op * 5 + form).i, want[op]) << a << " " << b << " " << op;
+  }
+  int k = pairCount * perPair + 3;
   for (int op = 0; op < 6; ++op) {
     for (const auto& p : textPairs) {
       const char *x = operands[p[0]], *y = operands[p[1]];
