@@ -3,9 +3,11 @@
 // script language, Lua with its numeric `for`. Both sides are timed with the same clock (the
 // process's CPU time: CLOCK_PROCESS_CPUTIME_ID here, os.clock in Lua, which reads the same
 // clock), around the work only (Lua's start-up and compilation excluded, as our load is),
-// and both results are checked. The repetitions are interleaved: ours, then Lua's (a fresh
-// process per repetition), kRepetitions times; the ratio TPX / Lua of each pair gives the
-// median and its spread (lowest and highest pair).
+// and both results are checked. The repetitions are interleaved in alternating order (ours
+// first, then Lua's first; a fresh peer process per repetition), kRepetitions times; the ratio
+// TPX / peer of each pair gives the median and its spread (lowest and highest pair). The fixed
+// loops below are paired with Lua 5.4; the workloads in workloads/, written apart from them,
+// with Lua 5.4 and with LuaJIT's interpreter (`luajit -joff`) where it is installed.
 //
 // Counters of each benchmark: tpx_ms and peer_ms (medians), ratio (median of the pairs),
 // ratio_lo and ratio_hi, goal (the highest ratio we accept; 0: none set); scripts/bench.sh prints them as
