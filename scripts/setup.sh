@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   ffmpeg lua5.4 luajit time
   qt6-translations-l10n desktop-file-utils man-db gettext
+  fonts-dejavu-core fonts-unfonts-core fonts-wqy-zenhei
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // Fuzz target of tpxtool's disassembler and assembler: the input is a script image from
 // anywhere. An image the disassembler refuses must be refused with a ScriptError; an image it
 // accepts must come back byte for byte when its text is assembled again, since modders rely
-// on `script disasm` followed by `script asm` giving back the very same image.
+// on `script disasm` followed by `script asm` giving back the very same image. The string
+// trace of the PO export and `game check` runs over every accepted image too (it must end,
+// and never step outside the program).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "script/assembler.h"
 #include "script/diagnostics.h"
+#include "script/const_trace.h"
 #include "script/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const tpxscript::ScriptError&) {
     return 0;  // refused: header or tables do not fit the bytes
   }
+  for (const tpxscript::StringConstant& c : tpxscript::TraceStringConstants(tpxscript::DecodeImage(image, "fuzz.bch")))
+    for (const tpxscript::StringReceiver& r : c.receivers)
+      if (r.callOffset >= image.size()) std::abort();
   std::string again;
   try {
     again = tpxscript::Assemble(text, "fuzz.tas");

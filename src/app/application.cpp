@@ -62,6 +62,7 @@ bool HApplication::Init() {
   SeedRandom(Now());
   glyphSurface.Prepare(glyphRasterizer);  // the text drawing surface and the message faces
   system.Init();
+  UseTranslation();
   // Then: the back buffer at the client size (graphics), the main window (window backend),
   // the sound device (audio).
   CreateBackBuffer(*this);

@@ -10,6 +10,8 @@
 // only points at them.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "app/character_table.h"
@@ -95,6 +97,10 @@ struct HApplication {
   // --- the command line (deterministic runs) ---
   HOptions options;
   int64_t ticksRun = 0;
+  // The game translation in use (src/translation): how it was chosen, for the library and
+  // --help; empty file: none.
+  std::string translationFile;
+  std::string translationReason;
 
   HApplication();
   HApplication(const HApplication&) = delete;
@@ -125,6 +131,8 @@ struct HApplication {
  private:
   void ChooseFolder();
   void LoadInputReplay();
+  // The game translation: chosen, read and applied to the loaded image before the first tick.
+  void UseTranslation();
   // Everything the loop does after one tick: counting, --ticks, --shot.
   bool AfterTick();
 };

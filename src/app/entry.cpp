@@ -2,11 +2,14 @@
 #include "app/entry.h"
 
 #include <new>
+#include <string>
 
 #include "app/application.h"
 #include "platform/dialogs.h"
+#include "platform/log.h"
 #include "res/exception.h"
 #include "res/messages.h"
+#include "script/line_table.h"
 
 int RunEngine(const HOptions& options, const HPlatform& platform) {
   int status = 0;
@@ -24,6 +27,9 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->sound.media = platform.media;
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
+    // With a line table beside the image: the source line of the call that failed, on a line
+    // of its own before the message (whose own line stays as it always was).
+    if (const std::string place = CurrentScriptPlace(); !place.empty()) LogNotice("fatal error %s", place.c_str());
     // The caption is the game title, empty until the script image has set it.
     platform.dialogs->ShowError(e->message, theApp ? theApp->gameTitle.Text() : "");
     delete e;

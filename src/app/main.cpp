@@ -22,6 +22,7 @@
 #include "platform/modules.h"
 #include "platform/single_instance.h"
 #include "script/stop_request.h"
+#include "translation/translation.h"
 #if TPX_WITH_QT
 #include "platform/qt/qt_platform.h"
 #endif
@@ -105,6 +106,12 @@ int main(int argc, char** argv) {
   SetMemoryLimit(options.memoryLimit);
   if (options.help) {
     std::fputs(OptionsHelp(), stdout);
+    // Which game translation a run with these options would use, for the game folder given
+    // (or the default one).
+    SplitScriptImage(options);
+    const HTranslationChoice choice = ChooseTranslation(options.translation, options.lang, options.headless,
+                                                        ChooseGameFolder(options.gameDir, argv[0]));
+    std::printf("\nTranslation: %s\n", choice.reason.c_str());
     return 0;
   }
   if (options.version) {

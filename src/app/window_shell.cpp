@@ -77,11 +77,18 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
+// The accelerator has no item: it works while full screen is available. A menu command works
+// only while its item exists and is not grayed, by whatever road it comes (the menu, a
+// replayed `command`, a posted message), as the menu never sends a grayed item.
+bool HMainWindow::CommandEnabled(int32_t id) const {
+  if (id == kCmdSwitchScreen) return fullScreenAvailable;
+  return menu.IsMenuCommandEnabled(id);
+}
+
 void HMainWindow::Command(int32_t id) {
+  if (!CommandEnabled(id)) return;
   switch (id) {
-    case kCmdSwitchScreen:
-      if (fullScreenAvailable) SetFullScreen(!theApp->fullScreen);
-      break;
+    case kCmdSwitchScreen: SetFullScreen(!theApp->fullScreen); break;
     case kCmdExit: Post(Posted::Close); break;
     case kCmdFullScreen: SetFullScreen(true); break;
     case kCmdWindowed: SetFullScreen(false); break;

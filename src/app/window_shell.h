@@ -58,7 +58,9 @@ struct HMainWindow : WindowEvents {
   void CloseWindowNow();
   void SetAutopilot(int32_t state);
   void ToggleAutopilot();
+  // Carries out a menu command or the accelerator, only while CommandEnabled(id).
   void Command(int32_t id);
+  bool CommandEnabled(int32_t id) const;
 
   // Posting; a full queue drops the message (16 are never outstanding in practice).
   void Post(Posted kind, int32_t id = 0);

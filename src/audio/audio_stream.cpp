@@ -1,20 +1,31 @@
 // Audio streams: loading, decoding whole, the ring fed by the reader's thread, stopping.
 #include "audio/audio_stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "audio/audio_messages.h"
 #include "audio/sound_device.h"
 #include "res/exception.h"
+#include "res/memory.h"
 #include "res/pack.h"
+#include "script/stop_request.h"
 
 namespace {
 
 constexpr uint64_t kOneSecond = 10000000;  // 100-ns units
 constexpr auto kPollStep = std::chrono::milliseconds(100);
+// How often a whole-file decode looks for a stop request of the game.
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
 using S = MediaStatus;
+
+void ReportTooLarge(const char* request) {
+  std::fprintf(stderr, "tpx: the audio data '%s' does not fit in the memory budget once decoded; it is not played\n",
+               request);
+}
 
 }  // namespace
 
@@ -37,26 +48,57 @@ uint32_t HStatusEvent::Wait(uint32_t mask) {
   return arrived_;
 }
 
+uint32_t HStatusEvent::WaitFor(uint32_t mask, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_for(lock, timeout, [&] { return (arrived_ & mask) != 0; });
+  return arrived_;
+}
+
 // ---- the whole-file decoder ----
+
+HAudioDecoder::~HAudioDecoder() {
+  reader.reset();  // its thread ends before the PCM it writes goes
+  ReleasePcm();
+}
+
+void HAudioDecoder::ReleasePcm() {
+  std::vector<uint8_t>().swap(pcm);
+  ReleaseMemory(countedBytes_);
+  countedBytes_ = 0;
+}
 
 bool HAudioDecoder::Decode(const uint8_t* data, size_t size) {
   decodedBytes = 0;
   pcm.clear();
   failed = 0;
+  tooLarge = 0;
+  stopped = 0;
   event.Reset();
   if (!reader->Open(data, size, this)) return false;
   uint32_t got = event.Wait(HStatusEvent::Bit(S::Opened) | HStatusEvent::Bit(S::Error));
   bool ok = (got & HStatusEvent::Bit(S::Error)) == 0 && reader->GetOutputFormat(format);
-  if (ok) {
+  if (ok && StopRequested()) stopped = 1;  // the game is ending: nothing to decode for
+  if (ok && !stopped) {
     reader->SetUserProvidedClock(true);
     failed = 0;
     event.Reset();
     reader->Start();
-    event.Wait(HStatusEvent::Bit(S::EndOfData) | HStatusEvent::Bit(S::Error) |
-               HStatusEvent::Bit(S::Stopped) | HStatusEvent::Bit(S::Closed));
+    // Polled, so a stop request of the game (a signal, a kill request) ends the decode after
+    // the reader's current step rather than after the whole file.
+    const uint32_t done = HStatusEvent::Bit(S::EndOfData) | HStatusEvent::Bit(S::Error) |
+                          HStatusEvent::Bit(S::Stopped) | HStatusEvent::Bit(S::Closed);
+    while ((event.WaitFor(done, kStopPoll) & done) == 0) {
+      if (!StopRequested() || stopped.exchange(1)) continue;
+      reader->Stop();
+      event.Wait(done);
+      break;
+    }
   }
+  // Waited for, so the data may be freed as soon as this returns.
+  event.Reset();
   reader->Close();
-  return ok && !failed && decodedBytes > 0;
+  event.Wait(HStatusEvent::Bit(S::Closed));
+  return ok && !failed && !tooLarge && !stopped && decodedBytes > 0;
 }
 
 void HAudioDecoder::OnStatus(MediaStatus status) {
@@ -76,8 +118,43 @@ void HAudioDecoder::OnStatus(MediaStatus status) {
 }
 
 void HAudioDecoder::OnSample(const uint8_t* data, uint32_t bytes) {
+  if (tooLarge.load() || stopped.load()) return;
+  if (StopRequested()) {
+    // The game is ending: the reader stops after this step.
+    stopped = 1;
+    reader->Stop();
+    return;
+  }
+  if (!MakeRoom(bytes)) {
+    // Past the budget: the rest is not decoded, and what there is will not be played.
+    tooLarge = 1;
+    reader->Stop();
+    return;
+  }
   pcm.insert(pcm.end(), data, data + bytes);
   decodedBytes += static_cast<int32_t>(bytes);
+}
+
+bool HAudioDecoder::MakeRoom(uint32_t bytes) {
+  const size_t need = pcm.size() + bytes;
+  if (need <= countedBytes_) return true;
+  if (need > kMaxDecodedBytes) return false;
+  // The new block is counted whole before the old one is given back: while the PCM moves,
+  // both exist.
+  size_t grow = std::min(std::max(need, 2 * countedBytes_), kMaxDecodedBytes);
+  if (!TryReserveMemory(grow)) {
+    grow = need;
+    if (!TryReserveMemory(grow)) return false;
+  }
+  try {
+    pcm.reserve(grow);
+  } catch (const std::bad_alloc&) {
+    ReleaseMemory(grow);
+    return false;
+  }
+  ReleaseMemory(countedBytes_);
+  countedBytes_ = grow;
+  return true;
 }
 
 void HAudioDecoder::OnTime(uint64_t) {
@@ -119,17 +196,7 @@ bool HAudioStream::LoadStream(const char* request, bool loadNow) {
   memoryStream.assign(packs.loaded.data, packs.loaded.data + packs.loaded.size);
   packs.loaded.Resize(0);
   if (!IsStreamed()) {
-    if (decoder.Decode(memoryStream.data(), memoryStream.size())) {
-      channel.CreateChannelBuffer(decoder.format, static_cast<uint32_t>(decoder.pcm.size()));
-      if (channel.Fill(decoder.pcm.data(), static_cast<uint32_t>(decoder.pcm.size()))) {
-        channel.name.Set(request);
-        channel.loadState = 2;
-      } else {
-        channel.ReleaseBuffer();
-      }
-    } else {
-      std::fprintf(stderr, "tpx: the audio data '%s' cannot be decoded; it is not played\n", request);
-    }
+    LoadDecoded(request);
     return true;
   }
   event.Reset();
@@ -151,11 +218,34 @@ bool HAudioStream::LoadStream(const char* request, bool loadNow) {
     channel.name.Set(request);
     channel.loadState = 2;
   } else {
+    if (MemoryInUse() + int64_t(ringSize) > MemoryLimit()) ReportTooLarge(request);
     event.Reset();
     reader->Close();
     event.Wait(HStatusEvent::Bit(S::Closed));
   }
   return true;
+}
+
+void HAudioStream::LoadDecoded(const char* request) {
+  const bool decoded = decoder.Decode(memoryStream.data(), memoryStream.size());
+  // The compressed data is not needed any more: its memory goes before the buffer's comes.
+  std::vector<uint8_t>().swap(memoryStream);
+  if (decoded) {
+    channel.CreateChannelBuffer(decoder.format, static_cast<uint32_t>(decoder.pcm.size()));
+    if (channel.Fill(decoder.pcm.data(), static_cast<uint32_t>(decoder.pcm.size()))) {
+      channel.name.Set(request);
+      channel.loadState = 2;
+    } else {
+      channel.ReleaseBuffer();
+      if (MemoryInUse() + int64_t(decoder.pcm.size()) > MemoryLimit()) ReportTooLarge(request);
+      else std::fprintf(stderr, "tpx: the audio data '%s' has a format the sound output cannot play\n", request);
+    }
+  } else if (decoder.tooLarge) {
+    ReportTooLarge(request);
+  } else if (!decoder.stopped) {
+    std::fprintf(stderr, "tpx: the audio data '%s' cannot be decoded; it is not played\n", request);
+  }
+  decoder.ReleasePcm();
 }
 
 void HAudioStream::PlayStream(bool loop, bool load) {
@@ -183,6 +273,7 @@ void HAudioStream::PlayStream(bool loop, bool load) {
   writePos = 0;
   stopRequested = 0;
   bufferStarted = 0;
+  passBytes = 0;
   event.Reset();
   reader->Start();
   event.Wait(HStatusEvent::Bit(S::Started));
@@ -327,6 +418,7 @@ void HAudioStream::OnSample(const uint8_t* data, uint32_t bytes) {
     return;
   }
   if (!channel.buffer || bytes == 0) return;
+  passBytes += bytes;
   // A sample larger than the ring (never from a real decoder) is cut to what fits.
   if (bytes >= ringSize) bytes = ringSize - channel.buffer->Format().blockAlign;
   if (bufferStarted.load()) {
@@ -347,7 +439,8 @@ void HAudioStream::OnSample(const uint8_t* data, uint32_t bytes) {
 }
 
 void HAudioStream::EndOfData() {
-  if (ringLooping.load()) {
+  if (ringLooping.load() && passBytes.load() > 0) {
+    passBytes = 0;
     reader->Start();
     return;
   }

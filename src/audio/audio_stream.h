@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ class HStatusEvent {
   // Waits until one of the statuses in `mask` (bits 1 << MediaStatus) has arrived; returns
   // the bits that had arrived.
   uint32_t Wait(uint32_t mask);
+  // The same, giving up after `timeout` (the bits that had arrived by then, maybe none).
+  uint32_t WaitFor(uint32_t mask, std::chrono::milliseconds timeout);
   static constexpr uint32_t Bit(MediaStatus s) { return 1u << static_cast<int>(s); }
 
  private:
@@ -38,23 +41,45 @@ class HStatusEvent {
   uint32_t arrived_ = 0;
 };
 
-// Decodes a whole file into `pcm`.
+// Decodes a whole file into `pcm`. The PCM's memory is decoded data, counted in the memory
+// budget as it grows: a file that would decode past the budget (or past kMaxDecodedBytes) is
+// stopped there and refused (`tooLarge`), however small the file. A stop request of the game
+// ends a decode within one step of the reader (`stopped`).
 struct HAudioDecoder : MediaReaderCallback {
+  // The most PCM decoded whole: about 100 minutes of 44 100 Hz stereo.
+  static constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
+
   WaveFormat format;
-  std::vector<uint8_t> pcm;  // keeps its memory between loads
+  std::vector<uint8_t> pcm;  // its capacity is counted in the budget until ReleasePcm
   HStatusEvent event;
   std::atomic<int32_t> decodedBytes{0};
   std::atomic<uint8_t> failed{0};
+  std::atomic<uint8_t> tooLarge{0};
+  std::atomic<uint8_t> stopped{0};
   uint64_t deliverTime = 0;
   // Last, so it goes first: its thread is joined before anything it signals is destroyed.
   std::unique_ptr<MediaReader> reader;
 
-  // Decodes the `size` bytes at `data`; false when the reader reports an error.
+  HAudioDecoder() = default;
+  HAudioDecoder(const HAudioDecoder&) = delete;
+  HAudioDecoder& operator=(const HAudioDecoder&) = delete;
+  ~HAudioDecoder() override;
+
+  // Decodes the `size` bytes at `data`; false when the reader reports an error, the PCM
+  // would not fit (tooLarge) or the game was asked to stop (stopped).
   bool Decode(const uint8_t* data, size_t size);
+  // Frees the PCM and gives its memory back to the budget.
+  void ReleasePcm();
 
   void OnStatus(MediaStatus status) override;
   void OnSample(const uint8_t* data, uint32_t bytes) override;
   void OnTime(uint64_t time) override;
+
+ private:
+  // Counts and reserves room for `bytes` more PCM (the capacity doubling, within the budget);
+  // false when it does not fit.
+  bool MakeRoom(uint32_t bytes);
+  size_t countedBytes_ = 0;  // the capacity of `pcm` counted in the budget
 };
 
 struct HAudioStream : MediaReaderCallback {
@@ -71,6 +96,9 @@ struct HAudioStream : MediaReaderCallback {
   std::mutex mutex;
   uint64_t deliverTime = 0;
   std::atomic<uint32_t> writePos{0};
+  // Bytes the reader has delivered since its last Start: a pass that yields none ends the
+  // stream even when it loops, or the reader would restart it for ever.
+  std::atomic<uint32_t> passBytes{0};
   // The game-clock generation (HSoundDevice::outputGeneration) at which the reader last found
   // it could do nothing until the play cursor moves; see HSoundDevice::AdvanceOutput.
   std::atomic<uint64_t> settledGeneration{0};
@@ -100,6 +128,9 @@ struct HAudioStream : MediaReaderCallback {
   void OnTime(uint64_t time) override;
 
  private:
+  // Decodes the loaded data whole into the channel's buffer (voices, effects); a file that
+  // cannot be decoded or does not fit is one line on standard error and is not played.
+  void LoadDecoded(const char* request);
   // Sleeps one polling step (100 ms) or until woken; false when a stop was requested.
   bool PollStep();
   void EndOfData();

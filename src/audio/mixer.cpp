@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "res/memory.h"
 
 namespace {
 
@@ -34,7 +37,11 @@ class HMixerBuffer : public SoundBuffer {
     step_ = (static_cast<uint64_t>(format.samplesPerSec) << 32) / kMixRate;
     UpdateGains();
   }
-  ~HMixerBuffer() override { mixer_.Remove(this); }
+  // The sample memory is counted in the memory budget by CreateBuffer; given back here.
+  ~HMixerBuffer() override {
+    mixer_.Remove(this);
+    ReleaseMemory(data_.size());
+  }
 
   bool Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* size1, void** region2,
             uint32_t* size2) override {
@@ -216,7 +223,16 @@ HMixer::~HMixer() {
 
 std::unique_ptr<SoundBuffer> HMixer::CreateBuffer(const WaveFormat& format, uint32_t bytes) {
   if (!Accepted(format) || bytes < format.blockAlign) return nullptr;
-  auto buffer = std::make_unique<HMixerBuffer>(*this, format, bytes);
+  // Sample memory is decoded data: counted in the memory budget, and no buffer past it (the
+  // caller then has no buffer, as for a format the output cannot take).
+  if (!TryReserveMemory(bytes)) return nullptr;
+  std::unique_ptr<HMixerBuffer> buffer;
+  try {
+    buffer = std::make_unique<HMixerBuffer>(*this, format, bytes);
+  } catch (const std::bad_alloc&) {
+    ReleaseMemory(bytes);
+    return nullptr;
+  }
   std::lock_guard lock(mutex_);
   buffers_.push_back(buffer.get());
   return buffer;

@@ -2,6 +2,8 @@
 // into 44 100 Hz stereo 16-bit output: 8- or 16-bit PCM, mono or stereo, at any rate
 // (resampled by linear interpolation; a source at the output rate is copied sample-exact),
 // with a volume and a pan in hundredths of a decibel (amplitude 10^(hundredths / 2000)).
+// Each buffer's sample memory is counted in the memory budget (res/memory.h); CreateBuffer
+// gives none when it would pass the budget.
 //
 // Threads: one recursive mutex guards every buffer's state and memory. Mix holds it for one
 // pass; Lock takes it and Unlock gives it back, so a writer and the mixing thread never touch

@@ -9,6 +9,7 @@
 #include "gfx/mix_rows.h"
 #include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "res/messages.h"
 #include "res/pack.h"
 
@@ -26,7 +27,12 @@ int16_t HParts::X() const { return HeaderField(header, 12); }
 int16_t HParts::Y() const { return HeaderField(header, 14); }
 int16_t HParts::Frames() const { return HeaderField(header, 20); }
 
+// The frames' bytes as counted in the memory budget: the payload of the header they were
+// loaded with (the header travels with the frames wherever they go).
+size_t HParts::FrameBytes() const { return frameData ? size_t(HVisualHeader::Read(header).PayloadSize()) : 0; }
+
 void HParts::ReleaseFrames() {
+  if (frameData) ReleaseMemory(FrameBytes());
   std::free(frameData);
   frameData = nullptr;
 }
@@ -55,8 +61,13 @@ void HParts::LoadPartsData(const uint8_t* data, int32_t size, const char* reques
   const int64_t payload = h.PayloadSize();
   if (payload < 0 || payload > int64_t(size) - kVisualHeaderSize) RaiseException(kMsgNotPartsData, request);
   // 64-byte aligned as the surfaces are: the cross-fade reads two frames with wide loads.
+  // The frames are pixel memory of the engine's and count against the budget.
+  ReserveMemory(size_t(payload));
   void* memory = nullptr;
-  if (posix_memalign(&memory, 64, (size_t(payload) + 63) & ~size_t(63)) != 0) RaiseOutOfMemory();
+  if (posix_memalign(&memory, 64, (size_t(payload) + 63) & ~size_t(63)) != 0) {
+    ReleaseMemory(size_t(payload));
+    RaiseOutOfMemory();
+  }
   std::memcpy(memory, data + kVisualHeaderSize, size_t(payload));
   frameData = static_cast<uint32_t*>(memory);
   // A payload holds at least one pixel, so the data has its 36 bytes.

@@ -6,6 +6,7 @@
 // applied after the graphs are restored) and the motion table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/motion.h"
@@ -47,6 +48,8 @@ struct HParts {
   void BlendFrame(int f, int k, HGraph* graphs);
 
   bool HasFrames() const { return frameData != nullptr; }
+  // The bytes the frames take (0 without frames).
+  size_t FrameBytes() const;
   int16_t Width() const;
   int16_t Height() const;
   int16_t X() const;

@@ -211,15 +211,23 @@ Affine Rotation(double degrees) {
 }
 
 // A source that is not premultiplied (straight alpha) is premultiplied into this scratch
-// surface before a transformed draw; it grows to the largest such source and is kept.
+// surface before a transformed draw; it grows to the largest such source and is kept. It is
+// a surface of the engine's like any other and counts against the memory budget.
 struct Scratch {
   uint32_t* pixels = nullptr;
   size_t count = 0;
-  ~Scratch() { std::free(pixels); }
+  ~Scratch() {
+    std::free(pixels);
+    ReleaseMemory(count * 4);
+  }
   uint32_t* Get(size_t n) {
     if (n > count) {
+      ReserveMemory((n - count) * 4);
       void* p = std::realloc(pixels, n * 4);
-      if (!p) return nullptr;
+      if (!p) {
+        ReleaseMemory((n - count) * 4);
+        return nullptr;
+      }
       pixels = static_cast<uint32_t*>(p);
       count = n;
     }
@@ -853,7 +861,14 @@ void HDamage::All(int width, int height) {
 void HScene::AllocateFrame(int width, int height) {
   for (auto& list : frame.ops)
     if (!list) list = std::make_unique<HDrawOp[]>(HFrameCache::kOpCapacity);
-  if (width > 0 && height > 0) frame.before.assign(size_t(width) * size_t(height), 0);
+  if (width > 0 && height > 0) {
+    // The copy of the picture before a frame is a screen of pixels: counted like a surface.
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    ReserveMemory(bytes);
+    ReleaseMemory(frame.beforeCounted);
+    frame.beforeCounted = bytes;
+    frame.before.assign(size_t(width) * size_t(height), 0);
+  }
   frame.valid = false;
 }
 

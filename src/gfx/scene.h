@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/graph.h"
+#include "res/memory.h"
 
 struct HByteBuffer;
 struct HPackManager;
@@ -129,12 +130,18 @@ struct HFrameCache {
   bool valid = false;                 // the target holds exactly what the last steps drew
   bool steady = false;                // the last steps, drawn again, leave the target as it is
   std::vector<uint32_t> before;       // the target before a frame compared with it
+  size_t beforeCounted = 0;           // its bytes, counted in the memory budget
   HDamage damage;                     // what this frame changed
   // Counts: frames drawn whole, frames of which only the changed part was drawn, and frames
   // not drawn at all because nothing changed.
   int64_t wholeFrames = 0;
   int64_t partialFrames = 0;
   int64_t skippedFrames = 0;
+
+  HFrameCache() = default;
+  HFrameCache(const HFrameCache&) = delete;
+  HFrameCache& operator=(const HFrameCache&) = delete;
+  ~HFrameCache() { ReleaseMemory(beforeCounted); }
 };
 
 struct HScene {

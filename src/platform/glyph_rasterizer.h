@@ -57,4 +57,13 @@ struct GlyphRasterizer {
   // away. Returns the text's measured width in pixels (the sum of its advances).
   virtual int32_t DrawText(GlyphFont* font, const char* text, int32_t length, int32_t x, int32_t y,
                            GlyphMask& mask) = 0;
+  // The same for one Unicode code point that cp932 may lack (translated text): drawn with the
+  // font's face when it has the character, else with the face the system's font
+  // configuration chooses for it, at the font's size and on its baseline. A Greek or Cyrillic
+  // letter that the face holds only as a full-width form is drawn with the chosen face too
+  // (proportional text). 0 (nothing drawn) when no face has it.
+  virtual int32_t DrawCodePoint(GlyphFont* font, uint32_t codePoint, int32_t x, int32_t y, GlyphMask& mask) {
+    (void)font, (void)codePoint, (void)x, (void)y, (void)mask;
+    return 0;
+  }
 };

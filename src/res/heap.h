@@ -56,7 +56,9 @@ struct HHeapBlock {
   // Make this block the unpacked form of `source`: an hzc1 block is inflated into this block
   // (the source keeps its bytes); anything else is taken over without a copy (the source is
   // left empty). A damaged hzc1 block raises HException "データ展開中にエラーが発生しました".
-  void Unpack(HHeapBlock& source);
+  // `limit` is the most bytes the caller can use (prefix and inflated bytes): a block whose
+  // header gives more is refused the same way before a byte is allocated or inflated.
+  void Unpack(HHeapBlock& source, int64_t limit = INT32_MAX);
   void ReadPacked(const char* path);
   void ReadPackedRange(const char* path, int32_t offset, int32_t size);
   // Write this block's bytes to `path` as one hzc1 block (level 9) whose first

@@ -2,6 +2,7 @@
 // then a zlib stream of the remaining U bytes.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "res/exception.h"
@@ -53,7 +54,7 @@ void Inflate(const uint8_t* in, int64_t inSize, uint8_t* out, int64_t outSize) {
 
 }  // namespace
 
-void HHeapBlock::Unpack(HHeapBlock& source) {
+void HHeapBlock::Unpack(HHeapBlock& source, int64_t limit) {
   if (&source == this) return;
   if (!IsHzc1Block(source.data, source.size)) {
     // Plain data: take the source's memory over, no copy.
@@ -63,7 +64,8 @@ void HHeapBlock::Unpack(HHeapBlock& source) {
   const int64_t unpacked = ReadLe32(source.data + 4);
   const int64_t prefix = ReadLe32(source.data + 8);
   const int64_t streamSize = int64_t(source.size) - kHzc1HeaderSize - prefix;
-  if (streamSize < 0 || unpacked + prefix > INT32_MAX || unpacked > streamSize * kMaxInflateRatio) UnpackFailed();
+  if (streamSize < 0 || unpacked + prefix > std::min<int64_t>(limit, INT32_MAX) || unpacked > streamSize * kMaxInflateRatio)
+    UnpackFailed();
   Resize(int32_t(unpacked + prefix));
   if (prefix) std::memcpy(data, source.data + kHzc1HeaderSize, size_t(prefix));
   Inflate(source.data + kHzc1HeaderSize + prefix, streamSize, data + prefix, unpacked);

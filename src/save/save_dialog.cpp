@@ -63,14 +63,11 @@ bool HSaveDialog::Ok(int entry) {
 
 void HSaveDialog::Cancel() { app_.saveSlots.saveDialogCancelled = true; }
 
-// A save that would replace another is confirmed first. A write that fails (a read-only
-// folder, a full disk) leaves the old file as it was, says so and keeps the dialog open, so
-// the game and the player's progress go on.
+// A used slot is replaced without asking, as the engine always did. A write that fails (a
+// read-only folder, a full disk) leaves the old file as it was, says so and keeps the dialog
+// open, so the game and the player's progress go on.
 bool HSaveDialog::SaveInto(int slot) {
   HSaveSlots& slots = app_.saveSlots;
-  if (slots.slotUsed[slot] && app_.dialogs &&
-      app_.dialogs->AskQuestion(kOverwriteQuestion, app_.gameTitle.Text()) != MessageBoxAnswer::Yes)
-    return false;
   const std::string path = slots.SlotPath(slot);
   const HByteBuffer& image = app_.system.saveBuffer;
   if (!slots.MakeFolder() || !HSaveSlots::WriteSaveFile(path, image.data, size_t(image.size))) {

@@ -27,6 +27,9 @@ inline constexpr int kSaveHeaderSize = kSaveCaptionField + kSaveCommentField + k
 struct HSaveSlots {
   std::string folder;  // native path, no trailing "/"; empty until ChooseSaveFolder
   bool folderIsGameFolder = true;
+  // A refused system save file that could not be moved aside (no free name was left): it stays
+  // as it is, and this run does not write the system save over it.
+  bool systemSaveHeld = false;
 
   HString slotTexts[kSaveSlotCount + 1][3];  // index 1-200: "%03d. caption", comment, date
   bool slotUsed[kSaveSlotCount + 1] = {};

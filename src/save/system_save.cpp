@@ -6,21 +6,27 @@
 //   524288 bytes of read marks | 256 bytes of flags | 32 character records of 4 bytes
 // 524677 + 8 × M bytes in all.
 //
-// A file that does not unpack to exactly that length, or whose fields this machine could
-// never have written, is not read: one line on standard error says so, the game starts as on
-// a first run, and the file is kept beside it as "save000.bin.bad" so nothing is lost.
+// A file that does not unpack (a damaged stream), does not unpack to exactly that length, or
+// whose fields this machine could never have written, is not read: one information box tells
+// the player (its line on standard error carries the reason), the game starts as on a first
+// run, and the file is kept beside it as "save000.bin.bad" ("save000.bin.bad.1", ... when that
+// name is taken), so neither these bytes nor those of an earlier refusal are lost.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "app/application.h"
 #include "platform/dialogs.h"
 #include "platform/file.h"
+#include "platform/log.h"
 #include "res/exception.h"
 #include "res/heap.h"
 #include "res/messages.h"
+#include "save/save_messages.h"
 #include "save/system_save.h"
 
 namespace {
@@ -42,6 +48,47 @@ void Report(const char* what, const std::string& path) {
   std::fprintf(stderr, "tpx: %s: %s\n", path.c_str(), what);
 }
 
+// How many numbered names are tried after "<path>.bad" before a refused file is given up.
+constexpr int kKeptNameTries = 1000;
+
+// "<path>.bad", else "<path>.bad.1", "<path>.bad.2", ...: the first name nothing in the
+// folder holds (a link or a folder counts as taken). Empty when all are taken.
+std::string FreeKeptName(const std::string& path) {
+  for (int n = 0; n < kKeptNameTries; ++n) {
+    const std::string name = path + ".bad" + (n ? "." + std::to_string(n) : std::string());
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(name, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return name;
+  }
+  return std::string();
+}
+
+// Moves the refused file aside under a free name, so the next start is a first run and the
+// player keeps the file; where it cannot be moved (its name on disk differs in case, say) the
+// bytes read from it are written there instead. The name it was kept as, or empty.
+std::string KeepRefusedFile(const std::string& path, const HHeapBlock& raw) {
+  const std::string kept = FreeKeptName(path);
+  if (kept.empty()) return kept;
+  std::error_code ec;
+  std::filesystem::rename(path, kept, ec);
+  if (!ec) return kept;
+  if (raw.size > 0 && WriteNativeFileAtomically(kept.c_str(), raw.data, size_t(raw.size))) return kept;
+  return std::string();
+}
+
+// One information box in the engine's language: what happened and the name the file was kept
+// as. The reason, for whoever reads standard error, goes with the box's own line there.
+void TellRefused(HApplication& app, const std::string& path, const char* reason, const std::string& kept) {
+  SetFailureDetail("the system save file " + path + " " + reason + "; starting as on a first run" +
+                   (kept.empty() ? std::string("; no free name to keep it under, so it is left as it is and not "
+                                               "written over in this run")
+                                 : ", the file is kept as " + kept));
+  const std::string text = std::string(kept.empty() ? kSystemSaveRefusedNotKept : kSystemSaveRefusedKept) +
+                           Utf8ToCp932Lossy(kept.empty() ? path : kept, "?");
+  if (app.dialogs) app.dialogs->ShowInformation(text.c_str(), app.gameTitle.Text(), false);
+  else TakeFailureDetail();
+}
+
 }  // namespace
 
 int32_t SystemSaveSize(int32_t systemVariableCount) { return kSystemSaveFixedSize + 8 * systemVariableCount; }
@@ -59,7 +106,9 @@ void HSystem::ReadSystemSave() {
     HByteBuffer in;
     HHeapBlock copy;
     copy.CopyFrom(raw);
-    in.Unpack(copy);
+    // A system save of this game has exactly one length: a block claiming more is refused
+    // before it is inflated (a small file could otherwise unpack to gigabytes first).
+    in.Unpack(copy, SystemSaveSize(systemVariableCount));
     in.position = 0;
     if (in.size != SystemSaveSize(systemVariableCount)) {
       std::snprintf(reason, sizeof reason, "unpacks to %d bytes, not the %d this game's system save holds", in.size,
@@ -85,11 +134,9 @@ void HSystem::ReadSystemSave() {
     std::snprintf(reason, sizeof reason, "cannot be read (out of memory)");
   }
   if (reason[0]) {
-    const std::string kept = path + ".bad";
-    const bool saved = raw.size > 0 && WriteFileAtomically(kept.c_str(), raw.data, size_t(raw.size));
-    std::string line = std::string("the system save file ") + reason + "; starting as on a first run" +
-                       (saved ? ", the file is kept as " + kept : std::string());
-    Report(line.c_str(), path);
+    const std::string kept = KeepRefusedFile(path, raw);
+    app.saveSlots.systemSaveHeld = kept.empty();
+    TellRefused(app, path, reason, kept);
     return;
   }
   configurationSet = st->configurationSet;
@@ -107,6 +154,10 @@ void HSystem::WriteSystemSave() {
   HApplication& app = *theApp;
   if (app.saveSlots.folder.empty() || !variables) return;
   const std::string path = app.saveSlots.SystemSavePath();
+  if (app.saveSlots.systemSaveHeld) {
+    Report("the refused system save file is left as it was; this run's settings are not written", path);
+    return;
+  }
   bool ok = false;
   try {
     HByteBuffer& out = saveBuffer;

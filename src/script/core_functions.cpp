@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "platform/dialogs.h"
 #include "platform/log.h"
+#include "script/line_table.h"
 #include "script/random.h"
 #include "script/script_messages.h"
 #include "script/system.h"
@@ -45,6 +46,9 @@ void HSystem::Debmess(HValue* args) {
     default: std::snprintf(text, sizeof text, "%s\n", label); break;
   }
   LogCp932(LogLevel::Info, "Debmess: ", text);
+  // The call's source place on a line of its own, so the line above stays what it always was.
+  if (LogEnabled(LogLevel::Info))
+    if (const std::string place = CurrentScriptPlace(); !place.empty()) Log(LogLevel::Info, "Debmess %s", place.c_str());
   if (theApp && theApp->dialogs) theApp->dialogs->ShowInformation(text, theApp->gameTitle.Text());
 }
 

@@ -15,6 +15,7 @@
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/fusion.h"
+#include "script/line_table.h"
 #include "script/opcodes.h"
 #include "script/script_messages.h"
 #include "script/system.h"
@@ -134,6 +135,7 @@ void HSystem::LoadScriptImage() {
   file.ReadFile(path.c_str());
   image.Assign(file.data, static_cast<uint32_t>(file.size));
   LinkScriptImage();
+  LoadScriptLineTable(path + ".lines", image.Bytes(), image.size);
 }
 
 void HSystem::LinkScriptImage() {

@@ -237,7 +237,9 @@ void HSystem::CallSystemFunction(HThread& t, int32_t importNumber) {
   ReleaseFor(t, t.result);
   t.result = HValue();
   uint32_t starts = t.startCount, resets = t.resetCount;
+  systemCallAt = t.pc - 3;  // the opcode and its 16-bit operand lie before pc
   (this->*(e->handler))(&t.stack[t.sp - n]);
+  systemCallAt = -1;
   if (t.startCount != starts) return;  // restarted: the stack is the new one, keep it
   if (t.resetCount != resets) {
     // Reset during the call: the reset gave back every count the arguments held.

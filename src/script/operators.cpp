@@ -136,6 +136,7 @@ inline const char* OperandChars(HSystem& s, const HValue& v, size_t& length) {
       length = 0;
       return "";
     }
+    if (const char* replaced = s.stringOverrides.Find(v.u, &length)) return replaced;
     const char* c = reinterpret_cast<const char*>(s.image.Bytes() + v.u);
     length = s.texts.constantLengths.Of(c, v.u, s.image.size);
     return c;
@@ -182,6 +183,7 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     CopyCharacters(joined + ll, right, lr);
     joined[ll + lr] = 0;
     texts.texts[sum.u].Adopt(joined);
+    texts.translated[sum.u] = IsTranslated(l) || IsTranslated(r);
     ReleaseBoth(*this, t, l, r);
     l = sum;
     return;

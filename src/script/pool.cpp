@@ -232,6 +232,7 @@ template struct HPoolCounts<256>;
 void HTextPool::Reset() {
   ResetCounts();
   for (HString& s : texts) s.Set(nullptr);
+  for (bool& t : translated) t = false;
   blocks.Clear();
   constantLengths.Clear();
 }
@@ -287,6 +288,7 @@ void HTextPool::Restore(HByteBuffer& in) {
     inUse = in.ReadValue<int32_t>();
     for (HString& s : texts) in.ReadString(s);
     RestoreLists(*this, in);
+    for (bool& t : translated) t = true;
   } catch (HException*) {
     Reset();
     throw;

@@ -230,6 +230,10 @@ class HConstantLengths {
 struct HTextPool : HPoolCounts<128> {
   HString texts[128];
   HTextBlocks blocks;                 // not saved
+  // Not saved: the text may hold characters of a translation (made from a replaced constant,
+  // or restored from a save, whose texts may have been made so). Counts only while the
+  // machine has replacements (HSystem::IsTranslated).
+  bool translated[128] = {};
   HConstantLengths constantLengths;  // not saved
 
   // Storage for a text of `length` characters and its NUL, counted against the memory

@@ -1,6 +1,7 @@
 // HSystem's start-up and tear-down.
 #include <cstring>
 
+#include "script/line_table.h"
 #include "script/system.h"
 
 HSystem::~HSystem() {
@@ -16,6 +17,7 @@ void HSystem::Init() {
 
 void HSystem::InitWithImage(const uint8_t* bytes, uint32_t size) {
   ResetMachine();
+  ClearScriptLineTable();  // no file beside these bytes
   image.Assign(bytes, size);
   LinkScriptImage();
   FinishInit();

@@ -21,6 +21,7 @@
 #include "res/heap.h"
 #include "res/hstring.h"
 #include "script/pool.h"
+#include "script/string_overrides.h"
 #include "script/thread.h"
 #include "script/value.h"
 
@@ -110,6 +111,8 @@ struct HSystem {
 
   // --- the script machine ---
   HScriptImage image;
+  // Replacements of string constants (a translation at run time); empty without one.
+  HStringOverrides stringOverrides;
   HValue* variables = nullptr;  // gameVariableCount + systemVariableCount values
   HThread threads[kThreadCount];
   uint8_t flags[kFlagCount / 8] = {};
@@ -119,6 +122,11 @@ struct HSystem {
   int32_t gameVariableCount = 0;
   int32_t systemVariableCount = 0;
   int32_t currentThread = 0;
+  // The offset of the CallSystem whose handler runs now, -1 between calls. A fatal error leaves
+  // it standing, so the entry can name the call's source line (script/line_table.h).
+  int32_t systemCallAt = -1;
+  // The thread the interpreter runs now, -1 outside a run (left standing by a fatal error too).
+  int32_t runningThread = -1;
   uint32_t entryPoint = 0;
   HSystemExportList exports;
   HPointerArray imports;       // const HSystemExport*, in the image's import order
@@ -182,8 +190,12 @@ struct HSystem {
   void Release(HValue& v) { ReleaseFor(threads[currentThread], v); }
   HValue NewText(const char* characters);
   HValue NewArray();
-  // The characters of a String or Text value; null for any other value.
+  // The characters of a String or Text value; null for any other value. A String constant
+  // with a replacement in stringOverrides reads as the replacement.
   const char* AsString(const HValue& v) const;
+  // True for a String constant that has a replacement, and for a Text built from one (or
+  // restored from a save while a translation is in use).
+  bool IsTranslated(const HValue& v) const;
   static bool IsIntIn(const HValue& v, int32_t lo, int32_t hi) {
     return v.type == HValueType::Int && v.i >= lo && v.i <= hi;
   }

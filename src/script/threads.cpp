@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "app/application.h"
+#include "platform/log.h"
+#include "script/line_table.h"
 #include "script/stop_request.h"
 #include "script/system.h"
 
@@ -45,6 +47,17 @@ bool HSystem::StartThread(HThread& t, uint32_t label) {
   return true;
 }
 
+// The debug trace of a yield: where the thread stopped for this tick, with its source place
+// when the image has a line table (pc - 1 lies inside the instruction that yielded).
+static void TraceYield(int number, const HThread& t) {
+  if (t.state == 0) {
+    Log(LogLevel::Debug, "thread %d ended", number);
+    return;
+  }
+  const std::string place = t.pc > 4 ? DescribeSourcePlace(ScriptLineTable(), static_cast<uint32_t>(t.pc - 1)) : "";
+  Log(LogLevel::Debug, "thread %d yields at offset %d%s%s", number, t.pc, place.empty() ? "" : ", ", place.c_str());
+}
+
 void HSystem::RunThread(int number, int64_t budget) {
   // A stop request ends the game after the running thread has yielded: no thread runs again.
   if (StopRequested()) return;
@@ -59,7 +72,11 @@ void HSystem::RunThread(int number, int64_t budget) {
   if ((t.state & HThread::WaitDissolve) && !DissolveInProgress()) t.state &= ~HThread::WaitDissolve;
   if (t.state == HThread::Running) {
     t.yieldNow = false;
+    runningThread = number;
+    systemCallAt = -1;  // never one left over from an error some caller caught and went on after
     Execute(t, budget);
+    runningThread = -1;
+    if (LogEnabled(LogLevel::Debug)) TraceYield(number, t);
   }
 }
 

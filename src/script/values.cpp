@@ -93,6 +93,7 @@ HValue HSystem::NewText(const char* characters) {
   int slot = AllocateText();
   Current().textRefs[slot] = 1;
   texts.texts[slot].Set(characters ? characters : "");
+  texts.translated[slot] = false;
   return HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
 }
 
@@ -104,12 +105,19 @@ HValue HSystem::NewArray() {
 
 const char* HSystem::AsString(const HValue& v) const {
   if (v.type == HValueType::String) {
+    if (const char* replaced = stringOverrides.Find(v.u)) return replaced;
     // The image block ends in a NUL past the file's bytes, so any offset inside the file
     // designates a terminated string.
     return v.u < image.size ? reinterpret_cast<const char*>(image.Bytes() + v.u) : nullptr;
   }
   if (v.type == HValueType::Text) return v.u < 128 ? texts.texts[v.u].Text() : nullptr;
   return nullptr;
+}
+
+bool HSystem::IsTranslated(const HValue& v) const {
+  if (v.type == HValueType::String) return stringOverrides.Find(v.u) != nullptr;
+  if (v.type == HValueType::Text) return v.u < 128 && texts.translated[v.u] && !stringOverrides.Empty();
+  return false;
 }
 
 int32_t HSystem::GetSystemVariable(int k) const {

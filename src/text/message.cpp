@@ -5,6 +5,22 @@
 #include "script/system.h"
 #include "text/text_styler.h"
 
+namespace {
+
+// The longest prefix of at most `room` bytes that ends between two characters (a translated
+// text cut to the styler's room keeps whole characters).
+size_t CharacterBoundary(const char* s, size_t room) {
+  size_t i = 0;
+  while (i < room && s[i]) {
+    const size_t n = uint8_t(s[i]) >= 0x80 ? 2 : 1;
+    if (i + n > room) break;
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace
+
 int32_t HTextStyler::Interval() const {
   if (speed != -1) return speed;
   return (system_ ? system_->GetSystemVariable(0) : 0) * 14;
@@ -12,13 +28,17 @@ int32_t HTextStyler::Interval() const {
 
 // A print that replaces one still running releases the thread that waited for the old one
 // (it would otherwise wait for an end that never comes).
-void HTextStyler::Print(const char* message, int thread) {
+void HTextStyler::Print(const char* message, int thread, bool translated) {
   if (printing && owner >= 0 && owner < kThreadCount && owner != thread && system_)
     system_->threads[owner].state &= ~HThread::WaitText;
   size_t n = std::strlen(message);
-  if (n > kStylerTextBytes - 1) n = kStylerTextBytes - 1;
+  const size_t room = size_t(translated ? kStylerTextCapacity : kStylerTextBytes) - 1;
+  if (n > room) n = translated ? CharacterBoundary(message, room) : room;
   std::memcpy(text, message, n);
   text[n] = 0;
+  printTranslated = translated;
+  if (translated) pageTranslated = 1;
+  ClassifyPrint();
   readIndex = 0;
   printing = 1;
   timeAccumulator = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "res/cp932.h"
+#include "text/extended_chars.h"
 
 std::string PlayerTextUtf8(std::string_view engineText) {
   // The marker is a single-byte character, so it is replaced only outside two-byte characters
@@ -15,7 +16,15 @@ std::string PlayerTextUtf8(std::string_view engineText) {
   };
   for (size_t i = 0; i < engineText.size(); ++i) {
     const uint8_t c = uint8_t(engineText[i]);
-    if (IsCp932LeadByte(c) && i + 1 < engineText.size()) {
+    // A character of a translation that cp932 lacks (an extended code) is its code point.
+    const uint32_t extended = c >= 0x80 && i + 1 < engineText.size()
+                                  ? ExtendedCharacters().CodePointOf(uint16_t(c << 8 | uint8_t(engineText[i + 1])))
+                                  : 0;
+    if (extended) {
+      flush();
+      AppendUtf8(utf8, extended);
+      ++i;
+    } else if (IsCp932LeadByte(c) && i + 1 < engineText.size()) {
       cp932 += engineText[i];
       cp932 += engineText[++i];
     } else if (c == '~') {

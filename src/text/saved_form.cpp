@@ -65,8 +65,14 @@ void HTextStyler::Save(HByteBuffer& out) const {
   out.WriteValue<uint8_t>(created);
   if (!created) return;
   surface.SaveGraph(out);
-  out.Write(text, kStylerTextBytes);
-  out.WriteValue<int16_t>(readIndex);
+  // A translated text longer than the saved form's 511 bytes is saved cut there (the read
+  // position with it); an original text always fits, and is written as it is.
+  char saved[kStylerTextBytes];
+  std::memcpy(saved, text, kStylerTextBytes);
+  saved[kStylerTextBytes - 1] = 0;
+  out.Write(saved, kStylerTextBytes);
+  const int16_t length = int16_t(std::strlen(saved));
+  out.WriteValue<int16_t>(readIndex > length + 1 ? length : readIndex);
   out.WriteValue<int8_t>(owner);
   out.WriteValue<uint8_t>(printing);
   out.WriteValue<uint8_t>(pitchMode);
@@ -187,7 +193,26 @@ void HTextStyler::ApplySavedForm(const HTextStylerSaved& s) {
   fontKind = s.fontKind;
   created = 1;
   if (lineWidth > surface.width || lineWidth <= 0) lineWidth = surface.width;
+  RestoreTranslatedState();
   ShowPage(shownBack);
+}
+
+// What the saved form does not hold of translated text, taken from the game now played:
+// while a translation is in use, the restored text and pages count as translated, and the
+// letters of a page that holds an alphabetic letter are drawn with the proportional face;
+// without one, everything is laid out as originals are.
+void HTextStyler::RestoreTranslatedState() {
+  const bool on = TranslationOn();
+  printTranslated = pageTranslated = on;
+  ClassifyPrint();
+  std::memset(glyphProportional, 0, sizeof glyphProportional);
+  if (!on) return;
+  for (int page = 0; page < kPageCount; ++page) {
+    bool alphabetic = false;
+    for (int k = 0; k < glyphCount[page] && k < kGlyphsPerPage; ++k) alphabetic |= IsLetterCode(glyphs[page][k].code);
+    for (int k = 0; alphabetic && k < glyphCount[page] && k < kGlyphsPerPage; ++k)
+      glyphProportional[page][k] = IsProportionalCode(glyphs[page][k].code);
+  }
 }
 
 void HTextStyler::Restore(HByteBuffer& in) {

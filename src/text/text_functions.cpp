@@ -113,14 +113,16 @@ void HSystem::TextPrint(HValue* args) {
   if (!t) return;
   const char* message = AsString(args[1]);
   if (!message) return;
-  if (const size_t bytes = std::strlen(message); bytes >= size_t(kStylerTextBytes)) {
+  // A translated text never ends the game: one too long for the styler is cut instead.
+  const bool translated = IsTranslated(args[1]);
+  if (const size_t bytes = std::strlen(message); !translated && bytes >= size_t(kStylerTextBytes)) {
     SetFailureDetail("TextPrint gave styler " + std::to_string(args[0].i) + " a text of " + std::to_string(bytes) +
                      " bytes; a print holds at most " + std::to_string(kStylerTextBytes - 1) +
                      " (a Japanese character takes two): split it into several prints, with TextClear for a new page: \"" +
                      Cp932ToUtf8Lossy(message, "?") + "\"");
     RaiseException(kMsgStylerTextTooLong, args[0].i, kStylerTextBytes - 1, message);
   }
-  t->Print(message, currentThread);
+  t->Print(message, currentThread, translated);
   if (MarkRead(*this, args[1])) Current().result = HValue::True();
 }
 

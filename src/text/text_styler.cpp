@@ -12,6 +12,7 @@
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/system.h"
+#include "text/extended_chars.h"
 
 namespace {
 
@@ -32,7 +33,52 @@ int ReadCode(const char* s, uint16_t& code) {
   return 1;
 }
 
+// The code point class of a character code, for the translated layout: one-byte characters
+// as ASCII, extended codes by the table, and cp932's own Greek, Cyrillic and quotes as a
+// letter of their script; 0 for everything else (kana, kanji, full-width forms).
+uint32_t ScriptCodePoint(uint16_t code) {
+  if (code < 0x80) return code;
+  if ((code >= 0x839F && code <= 0x83B6) || (code >= 0x83BF && code <= 0x83D6)) return 0x391;  // Greek
+  if ((code >= 0x8440 && code <= 0x8460) || (code >= 0x8470 && code <= 0x8491)) return 0x410;  // Cyrillic
+  if (code >= 0x8165 && code <= 0x8168) return 0x201C;  // quotation marks
+  return ExtendedCharacters().CodePointOf(code);
+}
+
+// The code point of a Greek or Cyrillic letter of cp932 (JIS order: Greek without final sigma,
+// Cyrillic with Ё after Е), 0 for any other code.
+uint32_t Cp932LetterCodePoint(uint16_t code) {
+  if (code >= 0x839F && code <= 0x83B6) return 0x391 + (code - 0x839F) + (code - 0x839F >= 17 ? 1 : 0);
+  if (code >= 0x83BF && code <= 0x83D6) return 0x3B1 + (code - 0x83BF) + (code - 0x83BF >= 17 ? 1 : 0);
+  if (code >= 0x8440 && code <= 0x8460) {
+    const int k = code - 0x8440;
+    return k == 6 ? 0x401 : 0x410 + (k > 6 ? k - 1 : k);
+  }
+  if (code >= 0x8470 && code <= 0x8491 && code != 0x847F) {
+    const int k = code - 0x8470 - (code > 0x847F ? 1 : 0);
+    return k == 6 ? 0x451 : 0x430 + (k > 6 ? k - 1 : k);
+  }
+  return 0;
+}
+
+bool IsLetterPoint(uint32_t cp) {
+  return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) ||
+         (cp >= 0x370 && cp <= 0x52F) || (cp >= 0x1E00 && cp <= 0x1FFF);
+}
+
 }  // namespace
+
+bool IsLetterCode(uint16_t code) { return IsLetterPoint(ScriptCodePoint(code)); }
+
+bool IsProportionalCode(uint16_t code) {
+  const uint32_t cp = ScriptCodePoint(code);
+  return cp == 0x20 || (cp != 0x7E && IsAlphabeticCodePoint(cp));
+}
+
+// Neither a space nor a character that may break anywhere.
+bool IsWordCode(uint16_t code) {
+  const uint32_t cp = ScriptCodePoint(code);
+  return cp != 0x20 && cp != 0x7E && IsWordCodePoint(cp);
+}
 
 HTextStyler::~HTextStyler() { ReleaseSurface(); }
 
@@ -59,6 +105,7 @@ void HTextStyler::Create(int width, int height) {
   std::memset(glyphCount, 0, sizeof glyphCount);
   std::memset(pageData, 0, sizeof pageData);
   lineWidth = surface.width;
+  pageTranslated = 0;
 }
 
 void HTextStyler::ReleaseSurface() {
@@ -80,6 +127,7 @@ void HTextStyler::NewPage() {
   glyphCount[currentPage] = 0;
   pageData[currentPage][0] = pageData[currentPage][1] = 0;
   shownBack = 0;
+  pageTranslated = 0;
 }
 
 void HTextStyler::UpdateRamp() {
@@ -100,6 +148,23 @@ void HTextStyler::SetHyphenation(const int32_t* width, const char* characters) {
     }
     for (; k < 8; ++k) hyphenChars[k] = 0;
   }
+}
+
+bool HTextStyler::TranslationOn() const { return system_ && !system_->stringOverrides.Empty(); }
+
+// Alphabetic: the text holds a Latin, Greek or Cyrillic letter. In words: alphabetic, or it
+// holds a space or Hangul. A Japanese translation is neither and is laid out as originals are.
+void HTextStyler::ClassifyPrint() {
+  printAlphabetic = printWords = 0;
+  inWord = 0;
+  if (!printTranslated) return;
+  uint16_t code = 0;
+  for (int i = 0, n; i < kStylerTextCapacity && (n = ReadCode(text + i, code)) > 0; i += n) {
+    const uint32_t cp = ScriptCodePoint(code);
+    if (IsLetterPoint(cp)) printAlphabetic = 1;
+    if (cp == 0x20 || (cp >= 0x1100 && IsWordCodePoint(cp))) printWords = 1;  // a space, Hangul
+  }
+  if (printAlphabetic) printWords = 1;
 }
 
 bool HTextStyler::IsHyphenChar(uint16_t code) const {
@@ -145,16 +210,20 @@ void HTextStyler::MakeFonts(int resolvedKind) {
 
 // The cell is filled over the glyph's advance as well when that is wider than the size, so
 // that no column of an earlier glyph is ever copied with it.
-int HTextStyler::RenderGlyph(uint16_t code) {
+int HTextStyler::RenderGlyph(uint16_t code, bool proportional) {
   HGlyphSurface& g = *glyphs_;
   const int resolved = fontKind == -1 ? (system_ && system_->GetSystemVariable(4) == 0 ? 0 : 1) : (fontKind == 0 ? 0 : 1);
   if (resolved != fontKindMade || fontSize != fontSizeMade) MakeFonts(resolved);
   const bool twoBytes = code >= 256;
-  const bool fixed = pitchMode == 0 || (pitchMode == 1 && twoBytes);
+  const bool fixed = !proportional && (pitchMode == 0 || (pitchMode == 1 && twoBytes));
   const GlyphFace face = resolved == 0 ? (fixed ? GlyphFace::Gothic : GlyphFace::ProportionalGothic)
                                        : (fixed ? GlyphFace::Mincho : GlyphFace::ProportionalMincho);
   const int size = fontSizeMade;
-  const uint64_t key = HGlyphCache::Key(code, face, size, fontHeight_, edgeWidth);
+  // Greek and Cyrillic letters of translated alphabetic text are drawn by their code point, in
+  // a proportional design (the message faces hold them only as full-width forms); their
+  // glyphs are cached apart from the same codes of an original text.
+  const uint32_t letter = proportional && twoBytes ? Cp932LetterCodePoint(code) : 0;
+  const uint64_t key = HGlyphCache::Key(code, face, size, fontHeight_, edgeWidth) | (letter ? uint64_t(1) << 48 : 0);
 
   const HGlyphCache::Entry* hit = g.cache.Find(key);
   int advance, width;
@@ -175,7 +244,11 @@ int HTextStyler::RenderGlyph(uint16_t code) {
       s[0] = char(code);
     }
     GlyphFont* font = fixed ? fixedFont : proportionalFont;
-    const int measured = g.rasterizer && font ? g.rasterizer->DrawText(font, s, length, 1, 1, g.work) : 0;
+    // A character cp932 lacks (a translation's) is drawn by its code point.
+    const uint32_t extended = letter ? letter : twoBytes ? ExtendedCharacters().CodePointOf(code) : 0;
+    const int measured = !g.rasterizer || !font ? 0
+                         : extended          ? g.rasterizer->DrawCodePoint(font, extended, 1, 1, g.work)
+                                             : g.rasterizer->DrawText(font, s, length, 1, 1, g.work);
     advance = (measured + 2) / 2;
     width = advance > size ? (advance < kGlyphCellSize ? advance : kGlyphCellSize) : size;
     const int n = 2 * (size + edgeWidth) < 127 ? 2 * (size + edgeWidth) : 127;
@@ -219,6 +292,37 @@ void HTextStyler::EndPrint() {
   printing = 0;
 }
 
+// The word's glyphs are measured with the glyphs themselves (each rendered once more when it
+// is drawn, from the glyph cache), so the width is the one they take when drawn.
+int HTextStyler::MeasureWord(int at) {
+  int width = 0, glyphCountInWord = 0;
+  uint16_t code = 0;
+  for (int i = at, n; i < kStylerTextCapacity && (n = ReadCode(text + i, code)) > 0 && IsWordCode(code); i += n) {
+    width += RenderGlyph(code, printAlphabetic && IsProportionalCode(code)) + (glyphCountInWord++ ? charSpacing : 0);
+    if (code == '-') break;  // a line may break after a hyphen
+  }
+  return width;
+}
+
+bool HTextStyler::BreakBeforeWord(int at, uint16_t code) {
+  if (code == ' ') {
+    inWord = 0;
+    const int advance = RenderGlyph(code, printAlphabetic != 0);
+    if (penX > 0 && penX + advance > lineWidth) {
+      NextLine();
+      return true;
+    }
+    return false;
+  }
+  const bool word = IsWordCode(code);
+  if (word && !inWord && penX > 0) {
+    const int width = MeasureWord(at);
+    if (width <= lineWidth && penX + width > lineWidth) NextLine();
+  }
+  inWord = word && code != '-';
+  return false;
+}
+
 namespace {
 
 // The standard-error line of a full page: which styler, the text being printed, what to do.
@@ -234,7 +338,7 @@ void ExplainPageFull(const HTextStyler& styler) {
 }  // namespace
 
 void HTextStyler::PutChar() {
-  if (readIndex < 0 || readIndex >= kStylerTextBytes) {
+  if (readIndex < 0 || readIndex >= kStylerTextCapacity) {
     EndPrint();
     return;
   }
@@ -245,20 +349,28 @@ void HTextStyler::PutChar() {
     EndPrint();
     return;
   }
+  const int at = readIndex;
   readIndex = int16_t(readIndex + n);
   if (code == 0x7E) {  // "~": a line break
     NextLine();
+    inWord = 0;
     return;
   }
-  const int advance = RenderGlyph(code);
+  if (printWords && BreakBeforeWord(at, code)) return;
+  const bool proportional = printAlphabetic && IsProportionalCode(code);
+  const int advance = RenderGlyph(code, proportional);
   const int limit = IsHyphenChar(code) ? surface.width : lineWidth;
   if (advance <= limit && penX + advance > limit) NextLine();
   int16_t& count = glyphCount[currentPage];
-  if (count >= kGlyphsPerPage) {
+  if (count < kGlyphsPerPage) {
+    glyphProportional[currentPage][count] = proportional;
+    glyphs[currentPage][count++] = HGlyphRecord{bodyColour, edgeColour, fontKindUsed, fontSizeMade, penX, penY, code};
+  } else if (!printTranslated && !pageTranslated) {
     ExplainPageFull(*this);
     RaiseException(kMsgStylerCharLimit, kGlyphsPerPage);
   }
-  glyphs[currentPage][count++] = HGlyphRecord{bodyColour, edgeColour, fontKindUsed, fontSizeMade, penX, penY, code};
+  // A translated page past the limit goes on: the glyph is drawn but not recorded, so the
+  // history (and a save) holds the page's first 128 glyphs.
   CopyCell(penX, penY, advance, fontSizeMade);
   penX = int16_t(penX + advance + charSpacing);
   if (fontSizeMade > lineHeight) lineHeight = fontSizeMade;
@@ -290,7 +402,7 @@ void HTextStyler::ShowPage(int n) {
     }
     fontKind = r.fontKind;
     fontSize = r.fontSize;
-    const int advance = RenderGlyph(r.code);
+    const int advance = RenderGlyph(r.code, glyphProportional[page][k] != 0);
     CopyCell(r.x, r.y, advance, r.fontSize);
   }
   bodyColour = body;

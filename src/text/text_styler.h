@@ -23,7 +23,10 @@ struct HSystem;
 inline constexpr int kStylerCount = 8;
 inline constexpr int kPageCount = 100;
 inline constexpr int kGlyphsPerPage = 128;
-inline constexpr int kStylerTextBytes = 512;  // the text, NUL included
+inline constexpr int kStylerTextBytes = 512;  // the text, NUL included (as printed and saved)
+// Room for a translated text, which may be longer than an original one (only its first 511
+// bytes go into a save).
+inline constexpr int kStylerTextCapacity = 2048;
 inline constexpr int8_t kNoFont = -100;        // fontKindMade etc. before any font is made
 
 // One drawn glyph.
@@ -79,7 +82,7 @@ struct HTextStyler {
   HGlyphRecord glyphs[kPageCount][kGlyphsPerPage] = {};
   int16_t glyphCount[kPageCount] = {};
   int32_t pageData[kPageCount][2] = {};
-  char text[kStylerTextBytes] = {};
+  char text[kStylerTextCapacity] = {};
   uint8_t created = 0;
   int8_t owner = -1;
   uint8_t printing = 0;
@@ -114,6 +117,18 @@ struct HTextStyler {
   int16_t penY = 0;
   int16_t lineWidth = 0;
   uint16_t hyphenChars[8] = {};
+  // Translated text (none of this is saved; without a translation all of it stays 0): the
+  // current print is a translation (it may pass 511 bytes and the glyph limit), it holds
+  // letters of an alphabetic script (drawn with the proportional face), it is written in
+  // words between spaces (kept whole at a line's end); the current page holds translated
+  // text; the last character laid out was inside a word; which records were drawn with the
+  // proportional face.
+  uint8_t printTranslated = 0;
+  uint8_t printAlphabetic = 0;
+  uint8_t printWords = 0;
+  uint8_t pageTranslated = 0;
+  uint8_t inWord = 0;
+  uint8_t glyphProportional[kPageCount][kGlyphsPerPage] = {};
 
   HTextStyler() = default;
   HTextStyler(const HTextStyler&) = delete;
@@ -127,7 +142,8 @@ struct HTextStyler {
   void NewPage();
   void UpdateRamp();
   // Rasterises the character into the shared cell; returns its advance in pixels.
-  int RenderGlyph(uint16_t code);
+  // `proportional`: the proportional face whatever the pitch mode (translated alphabetic text).
+  int RenderGlyph(uint16_t code, bool proportional = false);
   void PutChar();
   void ShowPage(int n);
   // width: null pointer for "leave lineWidth"; characters: null for "leave hyphenChars".
@@ -135,8 +151,9 @@ struct HTextStyler {
   void ReleaseSurface();
 
   // --- printing over time (message.cpp) ---
-  // `thread`: the number of the calling thread.
-  void Print(const char* message, int thread);
+  // `thread`: the number of the calling thread. `translated`: the text comes from a game
+  // translation (longer texts and pages are allowed, alphabetic text is laid out in words).
+  void Print(const char* message, int thread, bool translated = false);
   void Advance(int32_t elapsed);
   // The character interval: speed, or the player's message speed × 14 ms for speed -1.
   int32_t Interval() const;
@@ -157,6 +174,15 @@ struct HTextStyler {
   void DeleteFonts();
   void EndPrint();
   bool IsHyphenChar(uint16_t code) const;
+  bool TranslationOn() const;
+  void RestoreTranslatedState();
+  // The translated-text flags of the print in `text`.
+  void ClassifyPrint();
+  // Words kept whole: the width of the word that starts at byte `at` of `text`.
+  int MeasureWord(int at);
+  // Before the character at byte `at` (code `code`) is laid out: the line break that keeps
+  // its word whole; true when the character is a space that ends the line (not drawn).
+  bool BreakBeforeWord(int at, uint16_t code);
   void CopyCell(int x, int y, int advance, int height);
 
   HGlyphSurface* glyphs_ = nullptr;
@@ -164,6 +190,13 @@ struct HTextStyler {
   HInput* input_ = nullptr;
   int32_t fontHeight_ = 0;  // the character height the current fonts were made with
 };
+
+// Classes of character codes for translated text (extended codes by ExtendedCharacters()):
+// a Latin, Greek or Cyrillic letter; drawn with the proportional face in alphabetic text;
+// part of a word (no line break inside).
+bool IsLetterCode(uint16_t code);
+bool IsProportionalCode(uint16_t code);
+bool IsWordCode(uint16_t code);
 
 // The eight stylers of the application, bound to its glyph surface, script machine and input,
 // their surfaces shown by the text prims of the scene.

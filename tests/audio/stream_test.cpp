@@ -1,10 +1,13 @@
 // Streams on the FFmpeg reader: decoded whole and through the ring, once and looping (the
 // join sample-exact), stopping while the reader waits, data that cannot be decoded, voices
-// only named while Ctrl is held, and the saved form of channels and streams.
+// only named while Ctrl is held, the saved form of channels and streams, empty streams, and
+// whole-file decodes against the memory budget and a stop request.
 #include <chrono>
 
 #include "res/exception.h"
+#include "res/memory.h"
 #include "res/messages.h"
+#include "script/stop_request.h"
 #include "stream_fixture.h"
 
 using namespace audiotest;
@@ -290,3 +293,72 @@ TEST_F(StreamTest, SavedFormRestoresWhatWasPlaying) {
 }
 
 }  // namespace
+
+// A streamed WAVE whose data chunk is empty yields nothing on any pass: looping or not, the
+// stream is over at once instead of restarting for ever (and holding every tick for settling).
+TEST_F(StreamTest, AnEmptyStreamEndsAtOnceLoopingOrNot) {
+  WriteFile((dir_ / "bgm/empty.wav").string(), Wave(Format(44100, 2, 16), {}));
+  for (bool loop : {true, false}) {
+    HAudioStream& s = Stream(1);
+    s.channel.SetClass(1);
+    ASSERT_TRUE(s.LoadStream("bgm/empty.wav", true));
+    ASSERT_EQ(s.channel.loadState, 2) << loop;
+    s.PlayStream(loop, false);
+    Advance(10);
+    EXPECT_FALSE(s.NeedsSettling(device_->outputGeneration.load())) << loop;
+    EXPECT_TRUE(s.IsFinished()) << loop;
+    EXPECT_FALSE(device_->IsStreamPlaying(1)) << loop;
+  }
+}
+
+// A whole-file decode is decoded data: past the budget it stops and is refused (its memory
+// given back), and a stop request of the game ends it after the reader's current step.
+TEST_F(StreamTest, AWholeFileDecodeStopsAtTheBudgetAndAtAStopRequest) {
+  // 20 minutes of stereo silence in large blocks: some 20 KB of FLAC, 212 MB of PCM.
+  const fs::path file = dir_ / "voice/long.flac";
+  fs::create_directories(file.parent_path());
+  std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i anullsrc=r=44100:cl=stereo:nb_samples=65535 "
+                    "-t 1200 -c:a flac -frame_size 65535 '" + file.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string bytes = ReadFile(file.string());
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  HAudioDecoder d;
+  d.reader = media_.CreateReader();
+
+  const int64_t before = MemoryInUse(), limit = MemoryLimit();
+  SetMemoryLimit(before + (16 << 20));
+  EXPECT_FALSE(d.Decode(data, bytes.size()));
+  SetMemoryLimit(limit);
+  EXPECT_TRUE(d.tooLarge);
+  EXPECT_LE(d.pcm.size(), size_t(16) << 20);
+  d.ReleasePcm();
+  EXPECT_EQ(MemoryInUse(), before) << "the PCM's memory is given back";
+
+  RequestStop();
+  EXPECT_FALSE(d.Decode(data, bytes.size()));
+  gStopRequested = false;
+  EXPECT_TRUE(d.stopped);
+  EXPECT_FALSE(d.tooLarge);
+  EXPECT_LT(d.pcm.size(), size_t(16) << 20) << "decoded on after the stop request";
+  d.ReleasePcm();
+
+  // A stop request while the reader decodes: it stops after the step it is in.
+  struct StopWhileDecoding : HAudioDecoder {
+    void OnSample(const uint8_t* pcmBytes, uint32_t n) override {
+      HAudioDecoder::OnSample(pcmBytes, n);
+      RequestStop();
+    }
+  } s;
+  s.reader = media_.CreateReader();
+  EXPECT_FALSE(s.Decode(data, bytes.size()));
+  gStopRequested = false;
+  EXPECT_TRUE(s.stopped);
+  EXPECT_LE(s.pcm.size(), size_t(65535) * 4) << "decoded on after the step the stop came in";
+  EXPECT_GT(s.pcm.size(), 0u);
+
+  // None of them leaves the decoder unusable.
+  ASSERT_TRUE(Encode(dir_ / "se/short.ogg", 1, "libvorbis"));
+  const std::string shortBytes = ReadFile((dir_ / "se/short.ogg").string());
+  EXPECT_TRUE(d.Decode(reinterpret_cast<const uint8_t*>(shortBytes.data()), shortBytes.size()));
+  EXPECT_GE(d.pcm.size(), 176400u - 8192);
+}

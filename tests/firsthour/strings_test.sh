@@ -32,9 +32,17 @@ TPS
 "$tool" script strings export game/game.bch game.po || fail "export"
 msgfmt --check -o /dev/null game.po 2> msgfmt.log || fail "msgfmt refuses the export: $(cat msgfmt.log)"
 grep -c '^msgctxt ' game.po | grep -qx 5 || fail "not five entries: $(cat game.po)"
-# The function a string lies in (by its offset when the image has no name for it) and its user.
-grep -B4 '^msgid "こんにちは"$' game.po | grep -Eqx '#\. in func_[0-9A-F]{4}, used by Debmess' || fail "context: $(cat game.po)"
+# The function a string lies in (by its source name from the line table the compiler wrote
+# beside the image), the source line and the system function that receives the string.
+grep -B4 '^msgid "こんにちは"$' game.po | grep -qx '#\. in greet, used by Debmess' || fail "context: $(cat game.po)"
+grep -B4 '^msgid "こんにちは"$' game.po | grep -qx '#: game/game.tps:3' || fail "reference: $(cat game.po)"
 grep -B4 '^msgid "さようなら"$' game.po | grep -qx '#\. in main, used by Debmess' || fail "context: $(cat game.po)"
+# Without the line table: by its offset when the image has no name for it, the image offset.
+mv game/game.bch.lines lines.keep
+"$tool" script strings export game/game.bch bare.po || fail "export without lines"
+mv lines.keep game/game.bch.lines
+grep -B4 '^msgid "こんにちは"$' bare.po | grep -Eqx '#\. in func_[0-9A-F]{4}, used by Debmess' || fail "context: $(cat bare.po)"
+grep -B4 '^msgid "こんにちは"$' bare.po | grep -Eqx '#: game.bch:[0-9]+' || fail "reference: $(cat bare.po)"
 
 # The translator's edit: each msgstr after a msgid, by the original text.
 python3 - <<'PY' || fail "edit"

@@ -8,6 +8,7 @@
 #include "gfx/parts.h"
 #include "motion_fixture.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "res/messages.h"
 
 namespace {
@@ -76,6 +77,18 @@ TEST_F(Parts, LoadKeepsHeaderNameAndFrames) {
   EXPECT_EQ(Obj(1).graph, 5);
   EXPECT_EQ(Obj(1).frameData[8], FramePixel(1, 0));
   EXPECT_EQ(app->packs.loaded.size, 0);
+}
+
+// The frames are pixel memory of the engine's: counted while held, given back when released.
+TEST_F(Parts, FramesCountInTheMemoryBudget) {
+  const std::vector<uint8_t> data = PartsData(3);
+  const int64_t loaded = MemoryInUse();
+  EXPECT_EQ(Obj(1).FrameBytes(), size_t(4 * 2 * 4 * 3));
+  Obj(1).ReleaseFrames();
+  EXPECT_EQ(MemoryInUse(), loaded - 4 * 2 * 4 * 3);
+  EXPECT_EQ(Obj(1).FrameBytes(), 0u);
+  Obj(1).LoadPartsData(data.data(), int32_t(data.size()), "parts/eyes");  // the same name: no new text
+  EXPECT_EQ(MemoryInUse(), loaded);
 }
 
 TEST_F(Parts, DamagedOrWrongDataIsRefused) {

@@ -5,7 +5,9 @@
 
 #include "gfx/scene.h"
 #include "gfx_test_util.h"
+#include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 
 namespace {
 
@@ -29,6 +31,32 @@ class SceneTest : public ::testing::Test {
   }
   std::unique_ptr<HScene> scene;
 };
+
+// Every screen of pixels the scene keeps counts against the budget: the work graph and the
+// copy of the picture before a frame. Past the budget the out-of-memory error is raised.
+TEST(SceneBudget, TheScreensTheSceneKeepsAreCounted) {
+  const int64_t base = MemoryInUse();
+  {
+    auto s = std::make_unique<HScene>();
+    s->InitScene(64, 48);
+    EXPECT_EQ(MemoryInUse(), base + 2 * 64 * 48 * 4);
+  }
+  EXPECT_EQ(MemoryInUse(), base);
+  const int64_t limit = MemoryLimit();
+  SetMemoryLimit(base + 64 * 48 * 4 + 1000);  // room for the work graph only
+  auto s = std::make_unique<HScene>();
+  bool refused = false;
+  try {
+    s->InitScene(64, 48);
+  } catch (HException* e) {
+    refused = true;
+    delete e;
+  }
+  SetMemoryLimit(limit);
+  EXPECT_TRUE(refused);
+  s.reset();
+  EXPECT_EQ(MemoryInUse(), base);
+}
 
 TEST_F(SceneTest, InitScene) {
   EXPECT_EQ(scene->colors[0], 0u);

@@ -118,6 +118,25 @@ TEST_F(Engine, PictureBombEndsTheGameWithTheOutOfMemoryMessage) {
   EXPECT_NE(o.out.find("[info] loaded"), std::string::npos) << o.out;
 }
 
+// A system save of 1.8 MB whose block claims 1.9 GB: the length a system save of this game
+// can have is known before inflating, so the block is refused from its header, under the
+// default budget as under a small one, and the game goes on as on a first run.
+TEST_F(Engine, SystemSaveBombIsRefusedBeforeInflating) {
+  Compile("system_variables 20;\nfunction main() { while (true) ThreadNext(); }");
+  const std::string bomb = Hzc1OfZeros("", int64_t(1900) << 20);
+  ASSERT_LT(bomb.size(), 2u << 20);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--memory-limit", "64M"}}) {
+    Put(game_ / "save000.bin", bomb);
+    fs::remove(game_ / "save000.bin.bad");
+    Outcome o = Play(options);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_TRUE(Get(game_ / "save000.bin.bad") == bomb) << "the refused file is kept";
+    EXPECT_LT(o.peakKiB, 400 << 10) << "inflated before its length was checked";
+    RecordProperty(options.empty() ? "peak_kib_system_save_bomb" : "peak_kib_system_save_bomb_64m",
+                   std::to_string(o.peakKiB));
+  }
+}
+
 TEST_F(Engine, TextDoublingBombEndsTheGameWithTheOutOfMemoryMessage) {
   const char* doubling = R"(
 function main() {

@@ -76,6 +76,31 @@ inline Outcome RunToEnd(const std::vector<std::string>& args, const fs::path& sc
   return o;
 }
 
+// Runs to the end, or kills the run after `seconds` (status -1): for commands that must not
+// wait for ever.
+inline Outcome RunAtMost(const std::vector<std::string>& args, const fs::path& scratch, int seconds) {
+  Outcome o;
+  const pid_t pid = Spawn(args, scratch / "stdout.txt", scratch / "stderr.txt");
+  int status = 0;
+  rusage usage{};
+  bool killed = false;
+  for (int waited = 0; pid > 0; ++waited) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
+    if (waited == seconds * 100) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      killed = true;
+      break;
+    }
+    usleep(10000);
+  }
+  o.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.peakKiB = usage.ru_maxrss;
+  o.out = Get(scratch / "stdout.txt");
+  o.err = Get(scratch / "stderr.txt");
+  return o;
+}
+
 // A fresh scratch folder, removed at the end.
 struct Scratch {
   fs::path path;

@@ -187,3 +187,113 @@ TEST(ToolInputs, FifosAndDevicesAreRefusedWithoutWaiting) {
   }
   EXPECT_FALSE(fs::exists(s.path / "out.vis"));
 }
+
+// Every script verb refuses a FIFO or a device as its input at once, like the other tools.
+TEST(ToolInputs, ScriptVerbsRefuseFifosAndDevices) {
+  Scratch s;
+  const std::string fifo = (s.path / "in.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Put(s.path / "ok.tps", "function main() { }\n");
+  const std::string tps = (s.path / "ok.tps").string(), bch = (s.path / "ok.bch").string();
+  ASSERT_EQ(RunToEnd({kTool, "script", "compile", tps, "-o", bch}, s.path).status, 0);
+  Outcome po = RunToEnd({kTool, "script", "strings", "export", bch, (s.path / "ok.po").string()}, s.path);
+  ASSERT_EQ(po.status, 0) << po.err;
+  const std::string out = (s.path / "out.bin").string();
+  for (const std::string& in : {fifo, std::string("/dev/zero")}) {
+    const std::vector<std::vector<std::string>> runs = {
+        {kTool, "script", "compile", in, "-o", out},
+        {kTool, "script", "asm", in, "-o", out},
+        {kTool, "script", "disasm", in},
+        {kTool, "script", "strings", "export", in, out},
+        {kTool, "script", "strings", "import", in, (s.path / "ok.po").string(), "-o", out},
+        {kTool, "script", "strings", "import", bch, in, "-o", out},
+    };
+    for (const std::vector<std::string>& args : runs) {
+      Outcome o = RunAtMost(args, s.path, 20);
+      EXPECT_EQ(o.status, 1) << args[2] << " " << args[3] << " " << in << ": " << o.err;
+      EXPECT_NE(o.err.find("not a regular file"), std::string::npos) << o.err;
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
+namespace {
+
+// An archive whose entries all name one stored block (as a hostile archive may).
+std::string ArchiveSharingOneBlock(int entries, const std::string& block) {
+  std::string names, out;
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char(uint8_t(v >> (8 * i)));
+  };
+  std::vector<uint32_t> nameOffsets;
+  for (int i = 0; i < entries; ++i) {
+    nameOffsets.push_back(uint32_t(names.size()));
+    names += "e" + std::string(1, char('a' + i / 26 / 26 % 26)) + char('a' + i / 26 % 26) + char('a' + i % 26) + '\0';
+  }
+  const uint32_t dataAt = uint32_t(8 + 12 * entries + names.size());
+  le32(uint32_t(entries));
+  le32(uint32_t(names.size()));
+  for (int i = 0; i < entries; ++i) {
+    le32(nameOffsets[size_t(i)]);
+    le32(dataAt);
+    le32(uint32_t(block.size()));
+  }
+  return out + names + block;
+}
+
+}  // namespace
+
+// pack extract has the output limit of hzc1 unpack: every entry counts what it writes, also
+// when many share one block, and a run past the limit writes nothing.
+TEST(OutputLimits, PackExtractCountsEveryEntry) {
+  Scratch s;
+  const std::string block = Hzc1OfZeros("", 5 << 20);  // 5 MiB from a few kilobytes
+  Put(s.path / "many.bin", ArchiveSharingOneBlock(300, block));  // 1.5 GiB in all
+  ASSERT_LT(fs::file_size(s.path / "many.bin"), 64u << 10);
+  const std::string out = (s.path / "out").string();
+  Outcome o = RunToEnd({kTool, "pack", "extract", (s.path / "many.bin").string(), out}, s.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("more than the limit of 1073741824"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_LT(o.peakKiB, 256 << 10);
+
+  Put(s.path / "two.bin", ArchiveSharingOneBlock(2, block));
+  o = RunToEnd({kTool, "pack", "extract", (s.path / "two.bin").string(), out, "--max-output", "8M"}, s.path);
+  EXPECT_EQ(o.status, 1) << "two entries of 5 MiB past a limit of 8 MiB";
+  EXPECT_FALSE(fs::exists(out));
+  o = RunToEnd({kTool, "pack", "extract", (s.path / "two.bin").string(), out, "eaaa", "--max-output", "8M"}, s.path);
+  EXPECT_EQ(o.status, 0) << "one of them fits: " << o.err;
+  EXPECT_EQ(fs::file_size(fs::path(out) / "eaaa"), 5u << 20);
+  o = RunToEnd({kTool, "pack", "extract", (s.path / "two.bin").string(), out, "--max-output", "10M"}, s.path);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::file_size(fs::path(out) / "eaab"), 5u << 20);
+  o = RunToEnd({kTool, "pack", "extract", (s.path / "two.bin").string(), out, "--max-output", "lots"}, s.path);
+  EXPECT_EQ(o.status, 2);
+}
+
+// A link inside the output folder does not carry an entry out of it.
+TEST(ToolOutputs, PackExtractDoesNotWriteThroughLinks) {
+  Scratch s;
+  fs::create_directories(s.path / "out");
+  fs::create_directories(s.path / "elsewhere");
+  fs::create_directory_symlink(s.path / "elsewhere", s.path / "out" / "sub");
+  std::string archive;
+  {
+    // One entry "sub/x" holding "hello".
+    auto le32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) archive += char(uint8_t(v >> (8 * i)));
+    };
+    const std::string name("sub/x\0", 6);
+    le32(1);
+    le32(uint32_t(name.size()));
+    le32(0);
+    le32(uint32_t(8 + 12 + name.size()));
+    le32(5);
+    archive += name + "hello";
+  }
+  Put(s.path / "a.bin", archive);
+  Outcome o = RunToEnd({kTool, "pack", "extract", (s.path / "a.bin").string(), (s.path / "out").string()}, s.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("link"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::is_empty(s.path / "elsewhere"));
+}

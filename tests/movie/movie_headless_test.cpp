@@ -111,4 +111,18 @@ TEST(MovieHeadless, UnplayableFilesAreReportedOnceAndMissingOnesSayNothing) {
   }
 }
 
+// While a movie plays the settings items are grayed, and a replayed `command` of one is a
+// player's choice: it does nothing. Had the display settings opened, the answer meant for
+// them (a control the dialog does not have) would end the run with status 2.
+TEST(MovieHeadless, AGrayedItemChosenDuringAMovieDoesNothing) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  const std::string input = std::string(TPX_BINARY_DIR) + "/tests/movie/grayed-" + std::to_string(getpid()) + ".txt";
+  std::ofstream(input) << "2 command 40010\n2 command 40011\n2 command 40012\n";
+  const RunResult r = PlayHeadless("op.wmv", "--input " + input + " --answer set:99999=1");
+  std::filesystem::remove(input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[info] after\\n1\n");
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace

@@ -177,6 +177,32 @@ TEST(MoviePlayer, AMovieCutShortPlaysWhatThereIsAndEnds) {
   EXPECT_GT(player->FramesShown(), 5) << "what there is plays";
 }
 
+// A complete movie of 3 s at one picture a second: its last picture (at 2 s) is shown for its
+// whole second, and the movie ends as completed at 3 s, not as cut short when it appears.
+TEST(MoviePlayer, TheLastPictureIsShownForItsWholeDuration) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  for (const char* name : {"slow.mp4", "slow.wmv"}) {
+    const std::string codecs = std::string(name).ends_with(".mp4") ? "-c:v libx264 -pix_fmt yuv420p -f mp4" : "-c:v wmv2 -f asf";
+    ASSERT_TRUE(MovieFixtures::Get().Make(name, codecs, 3.0, "testsrc", "320x240", 1, false)) << name;
+    CapturingSink sink;
+    auto player = CreateMoviePlayer(&sink);
+    player->SetVirtualTime(true);
+    std::string reason;
+    ASSERT_TRUE(player->Start(Open(name), kW, kH, nullptr, reason)) << reason;
+    MoviePlayer::Event how = MoviePlayer::Event::None;
+    int end = -1;
+    for (int t = 16; t <= 6000 && end < 0; t += 16) {
+      player->Advance(16);
+      how = player->TakeEvent(&reason);
+      if (how != MoviePlayer::Event::None) end = t;
+    }
+    EXPECT_EQ(how, MoviePlayer::Event::Complete) << name << ": " << reason;
+    EXPECT_GE(end, 3000) << name;
+    EXPECT_LE(end, 3050) << name;
+    EXPECT_EQ(player->FramesShown(), 3) << name;
+  }
+}
+
 TEST(MoviePlayer, OnRealTimeAMovieEndsByItselfAndStopEndsItAtOnce) {
   ASSERT_TRUE(MovieFixtures::Get().Ok());
   CapturingSink sink;

@@ -114,6 +114,30 @@ TEST(Unpack, DamagedBlocksRaise) {
   }
 }
 
+// A caller that knows the size it can use gives it as the limit: a block whose header gives
+// more (prefix included) is refused before anything is allocated or inflated.
+TEST(Unpack, TheCallersLimitIsCheckedBeforeInflating) {
+  const std::string text(5000, 't');
+  const std::string block = Hzc1(uint32_t(text.size()), "PRE", ZlibStream(text));
+  struct Case {
+    int64_t limit;
+    bool accepted;
+  } cases[] = {{5003, true}, {1 << 20, true}, {5002, false}, {0, false}};
+  for (const Case& c : cases) {
+    HHeapBlock src = BlockOf(block), dst;
+    try {
+      dst.Unpack(src, c.limit);
+      EXPECT_TRUE(c.accepted) << c.limit;
+      EXPECT_EQ(BytesOf(dst), "PRE" + text);
+    } catch (HException* e) {
+      EXPECT_FALSE(c.accepted) << c.limit;
+      EXPECT_STREQ(e->message, kMsgUnpackFailed);
+      EXPECT_EQ(dst.size, 0) << "allocated before the refusal";
+      delete e;
+    }
+  }
+}
+
 TEST(PackToFile, RoundTripsWithAndWithoutPrefix) {
   TempDir dir;
   const std::string image = Noise(200000, 7) + std::string(300000, '\x10');

@@ -234,7 +234,7 @@ function main() {
 }
 )");
   std::string answers = "slot:1";
-  for (int i = 1; i < 100; ++i) answers += ",slot:1,yes";
+  for (int i = 1; i < 100; ++i) answers += ",slot:1";
   // A reference image and system save of this game, from a run that is not killed.
   ASSERT_EQ(Tpx("--ticks 3 --save-dir " + Q(saves) + " --answer slot:1 " + Q(game)).status, 0);
   const size_t imageSize = ReadBytes(saves / "save001.bin").size();

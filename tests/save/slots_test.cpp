@@ -1,6 +1,6 @@
 // Quick slots, the title snapshot, the save and load functions with their odd arguments, the
 // menu commands, the save/load dialog (its texts, OK, the remembered page and entry, Cancel
-// writing nothing, the overwrite question, a failing write) and where saves go.
+// writing nothing, replacing a used slot without asking, a failing write) and where saves go.
 #include <cstdlib>
 #include <string>
 
@@ -203,22 +203,24 @@ TEST_F(Slots, CancelledSaveWritesNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "save000.bin"));
 }
 
-TEST_F(Slots, OverwriteIsAskedAndNoKeepsTheOldSave) {
+// A used slot is replaced without a question: the one answer "slot:1" saves again into it,
+// and the answers after it are left for the next dialog.
+TEST_F(Slots, SavingOverAUsedSlotReplacesItWithoutAsking) {
   Call(&HSystem::SaveFile);
   m->Answers({"slot:1"});
   m->Ticks(1);
   const Bytes first = ReadBytes(dir.path() / "save001.bin");
   m->Ticks(3);
   Call(&HSystem::SaveFile);
-  m->Answers({"slot:1", "no", "cancel"});
+  m->Answers({"slot:1", "slot:2"});
   m->Ticks(1);
-  ASSERT_EQ(m->box->questions.size(), 1u);
-  EXPECT_EQ(m->box->questions[0], "セーブデータを上書きしてもよろしいですか？");
-  EXPECT_EQ(ReadBytes(dir.path() / "save001.bin"), first);
-  Call(&HSystem::SaveFile);
-  m->Answers({"slot:1", "yes"});
-  m->Ticks(1);
+  EXPECT_TRUE(m->box->questions.empty());
   EXPECT_NE(ReadBytes(dir.path() / "save001.bin"), first);
+  EXPECT_FALSE(fs::exists(dir.path() / "save002.bin"));
+  Call(&HSystem::SaveFile);
+  m->Ticks(1);
+  EXPECT_TRUE(fs::exists(dir.path() / "save002.bin"));
+  EXPECT_TRUE(m->box->questions.empty());
 }
 
 // A write that fails (here a folder stands where the file would go) says so, keeps the old

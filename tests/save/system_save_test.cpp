@@ -1,6 +1,7 @@
 // The system save file: its unpacked layout and length, a write and a read on a fresh
-// machine, and the refusal of a file of the wrong length or one that does not unpack (kept
-// as save000.bin.bad, the game starting as on a first run).
+// machine, and the refusal of a file of the wrong length or one that does not unpack (told in
+// a box, kept as save000.bin.bad or the next free numbered name, the game starting as on a
+// first run).
 #include <cstring>
 #include <string>
 
@@ -89,9 +90,10 @@ TEST_F(SystemSave, FirstRunHasNone) {
   EXPECT_TRUE(m.box->errors.empty());
 }
 
-// A file of another length (another script's M), one that does not unpack, or one with a
-// value no machine writes: standard error says so, the game starts as on a first run, and
-// the file's bytes are kept beside it.
+// A file of another length (another script's M), one that does not inflate, one with a
+// value no machine writes: one information box tells the player what happened and where the
+// file went, standard error has the reason, the game starts as on a first run, and the file's
+// bytes are kept beside it (moved aside, so the next start is a first run without a box).
 TEST_F(SystemSave, DamagedFileIsKeptAsBadAndIgnored) {
   {
     Machine m(dir.path(), image);
@@ -107,6 +109,9 @@ TEST_F(SystemSave, DamagedFileIsKeptAsBadAndIgnored) {
   Bytes wrongLength(shortPacked.data, shortPacked.data + shortPacked.size);
   Bytes broken = good;
   broken.resize(broken.size() / 2);
+  // A whole block whose stream is damaged in the middle: it does not inflate.
+  Bytes corrupt = good;
+  for (size_t i = corrupt.size() / 3; i < corrupt.size() / 3 + 64; ++i) corrupt[i] ^= 0x5A;
   // A system variable of an unknown type.
   Bytes badValue;
   {
@@ -117,18 +122,90 @@ TEST_F(SystemSave, DamagedFileIsKeptAsBadAndIgnored) {
     raw.PackTo(packed, nullptr, 0);
     badValue.assign(packed.data, packed.data + packed.size);
   }
-  for (const Bytes& damaged : {wrongLength, broken, badValue, Bytes{'x', 'y'}}) {
+  const fs::path kept = dir.path() / "save000.bin.bad";
+  for (const Bytes& damaged : {wrongLength, broken, corrupt, badValue, Bytes{'x', 'y'}}) {
     WriteBytes(File(), damaged);
-    fs::remove(dir.path() / "save000.bin.bad");
+    fs::remove(kept);
     testing::internal::CaptureStderr();
     Machine m(dir.path(), image);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("save000.bin"), std::string::npos) << err;
     EXPECT_NE(err.find("first run"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ASSERT_EQ(m.box->infos.size(), 1u) << err;
+    EXPECT_EQ(m.box->infos[0],
+              "システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。\n"
+              "設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。\n"
+              "元のファイルは次の名前で残してあります：\n" + kept.string());
+    EXPECT_TRUE(m.box->errors.empty());
     EXPECT_FALSE(m.sys().configurationSet);
-    EXPECT_EQ(ReadBytes(dir.path() / "save000.bin.bad"), damaged);
+    EXPECT_EQ(ReadBytes(kept), damaged);
+    EXPECT_FALSE(fs::exists(File()));
   }
+  // The next start is a plain first run.
+  Machine again(dir.path(), image);
+  EXPECT_TRUE(again.box->infos.empty());
+}
+
+// A name already taken keeps its bytes: the next refused file goes to ".bad.1", then ".bad.2".
+TEST_F(SystemSave, AnEarlierKeptFileIsNeverReplaced) {
+  const fs::path bad = dir.path() / "save000.bin.bad";
+  WriteBytes(bad, Bytes{'o', 'l', 'd'});
+  fs::create_directories(dir.path() / "save000.bin.bad.1");  // taken too, by a folder
+  for (const char* suffix : {".2", ".3"}) {
+    const Bytes damaged{'x', uint8_t(suffix[1])};
+    WriteBytes(File(), damaged);
+    testing::internal::CaptureStderr();
+    Machine m(dir.path(), image);
+    testing::internal::GetCapturedStderr();
+    const fs::path kept = dir.path() / (std::string("save000.bin.bad") + suffix);
+    ASSERT_EQ(m.box->infos.size(), 1u);
+    EXPECT_NE(m.box->infos[0].find(kept.string()), std::string::npos) << m.box->infos[0];
+    EXPECT_EQ(ReadBytes(kept), damaged);
+  }
+  EXPECT_EQ(ReadBytes(bad), (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "save000.bin.bad.1"));
+}
+
+// With no free name left the refused file stays where it is, the box says so, and the run
+// never writes the system save over it: its bytes are not lost either.
+TEST_F(SystemSave, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  WriteBytes(dir.path() / "save000.bin.bad", Bytes{'o'});
+  for (int n = 1; n < 1000; ++n) WriteBytes(dir.path() / ("save000.bin.bad." + std::to_string(n)), Bytes{'o'});
+  const Bytes damaged{'x', 'y'};
+  WriteBytes(File(), damaged);
+  {
+    testing::internal::CaptureStderr();
+    Machine m(dir.path(), image);
+    ASSERT_EQ(m.box->infos.size(), 1u);
+    EXPECT_EQ(m.box->infos[0],
+              "システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。\n"
+              "設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。\n"
+              "元のファイルはそのまま残し、今回の設定などは保存しません：\n" + File().string());
+    m.sys().configurationSet = true;
+    m.sys().WriteSystemSave();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not written"), std::string::npos) << err;
+    EXPECT_TRUE(m.box->errors.empty());
+  }
+  EXPECT_EQ(ReadBytes(File()), damaged);
+  EXPECT_FALSE(fs::exists(dir.path() / "save000.bin.bad.1000"));
+}
+
+// A headless run of tpx prints the box like every other one, and plays on.
+TEST_F(SystemSave, AHeadlessRunPrintsTheBoxAndPlaysOn) {
+  WriteBytes(File(), Bytes{'x', 'y'});
+  const std::string out = (dir.path() / "out.txt").string(), err = (dir.path() / "err.txt").string();
+  const std::string cmd = "'" + Engine() + "' --headless --ticks 2 '" + dir.path().string() + "' > '" + out + "' 2> '" + err + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const Bytes printed = ReadBytes(out);
+  EXPECT_EQ(std::string(printed.begin(), printed.end()),
+            "[info] システムセーブデータが壊れているか、このゲームのものではないため、読み込めませんでした。\\n"
+            "設定、フラグ、既読の記録は最初の起動と同じ状態から始まります。\\n"
+            "元のファイルは次の名前で残してあります：\\n" + (dir.path() / "save000.bin.bad").string() + "\n");
+  EXPECT_EQ(ReadBytes(dir.path() / "save000.bin.bad"), (Bytes{'x', 'y'}));
+  // The normal end wrote a new system save in its place.
+  EXPECT_EQ(Unpacked().size(), size_t(524677 + 8 * kM));
 }
 
 TEST_F(SystemSave, FailingWriteIsReported) {

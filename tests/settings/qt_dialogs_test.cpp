@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_settings_dialogs.h"
 #include "platform/qt/qt_window.h"
+#include "script/stop_request.h"
 
 namespace {
 
@@ -330,6 +332,25 @@ TEST_F(DialogTest, ADialogClosedFromOutsideTakesBackItsPreview) {
     EXPECT_EQ(Slot(8), 20);
     d.hide();  // as when the game window is closed under it ("/KILL")
   }));
+  EXPECT_EQ(Slot(8), 160);
+}
+
+// A stop request (SIGTERM, SIGINT, a kill request) closes the dialog by itself, as Cancel
+// would: what it previewed goes back.
+TEST_F(DialogTest, AStopRequestClosesTheDialogAndTakesBackItsPreview) {
+  bool closedByItself = false;
+  const bool opened = Open(kCmdDisplaySettings, [&](QDialog& d) {
+    Drag(Control<QSlider>(d, 1029), 20);
+    EXPECT_EQ(Slot(8), 20);
+    RequestStop();
+    QElapsedTimer waited;
+    waited.start();
+    while (d.isVisible() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    closedByItself = !d.isVisible();
+  });
+  gStopRequested.store(false);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(closedByItself);
   EXPECT_EQ(Slot(8), 160);
 }
 

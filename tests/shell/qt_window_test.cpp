@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window.h"
+#include "res/memory.h"
+#include "script/stop_request.h"
 
 namespace {
 
@@ -149,12 +152,28 @@ TEST_F(QtWindowTest, TheGameAreaHasTheClientSizeAndTakesNoInputMethod) {
   EXPECT_EQ(Area()->size(), QSize(640, 480));
 }
 
-TEST_F(QtWindowTest, PresentShowsTheBackBufferWithoutACopy) {
+// The window paints its own copy of the frame it was handed: the engine drawing the next
+// frame into the back buffer changes nothing on the screen (nor anything a paint, or a thread
+// Qt paints with, could read) until that frame is handed over. The copy is in the budget.
+TEST_F(QtWindowTest, PresentShowsTheFrameItWasHandedAndNothingDrawnAfter) {
   std::vector<uint32_t> pixels(640 * 480, 0xFF336699u);
+  const int64_t before = MemoryInUse();
   window.Present(pixels.data(), 640, 480, 640 * 4);
-  EXPECT_EQ(window.Picture().constBits(), reinterpret_cast<const uchar*>(pixels.data()));
-  const QImage shot = Area()->grab().toImage();
+  EXPECT_NE(window.Picture().constBits(), reinterpret_cast<const uchar*>(pixels.data()));
+  EXPECT_EQ(MemoryInUse(), before + 640 * 480 * 4);
+  std::fill(pixels.begin(), pixels.end(), 0xFF000000u);  // the next frame, half drawn
+  QImage shot = Area()->grab().toImage();
   EXPECT_EQ(shot.pixel(320, 240) & 0xFFFFFF, 0x336699u);
+  // Handed over with no change reported: still the last frame.
+  window.PresentChanged(pixels.data(), 640, 480, 640 * 4, nullptr, 0);
+  EXPECT_EQ(Area()->grab().toImage().pixel(320, 240) & 0xFFFFFF, 0x336699u);
+  // Handed over with a change: the new frame, whole.
+  const int32_t rect[1][4] = {{0, 0, 8, 8}};
+  window.PresentChanged(pixels.data(), 640, 480, 640 * 4, rect, 1);
+  shot = Area()->grab().toImage();
+  EXPECT_EQ(shot.pixel(320, 240) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0u);
+  EXPECT_EQ(MemoryInUse(), before + 640 * 480 * 4);
 }
 
 TEST_F(QtWindowTest, FullScreenScalesWithBarsAndMapsThePointerBack) {
@@ -215,6 +234,22 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button) {
     box->button(button)->click();
   });
   timer->start();
+}
+
+// A stop request (a signal, a kill request) closes the box that waits as cancelled — a
+// question answers No — and a box asked for after it is not shown at all. Without that the
+// calls below would wait for ever.
+TEST_F(QtWindowTest, AStopRequestClosesTheOpenBoxAsCancelled) {
+  QtDialogs dialogs;
+  dialogs.SetOwner(&window);
+  QTimer::singleShot(100, [] { RequestStop(); });
+  EXPECT_EQ(dialogs.AskQuestion("q", "t"), MessageBoxAnswer::No);
+  dialogs.ShowInformation("i", "t");
+  dialogs.ShowError("e", "t");
+  bool shown = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown = shown || (qobject_cast<QDialog*>(w) && w->isVisible());
+  EXPECT_FALSE(shown);
+  gStopRequested.store(false);
 }
 
 TEST_F(QtWindowTest, MessageBoxesHaveTheirButtonsIconsAndCaptions) {

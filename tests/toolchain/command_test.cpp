@@ -54,14 +54,17 @@ TEST_F(CommandTest, FailedCompileLeavesTheOldImageAndNoTemporaryFile) {
   Write("good.tps", "function main() { }\n");
   ASSERT_EQ(Tool("script compile good.tps -o out.bch"), 0);
   std::string before = Read("out.bch");
+  std::string linesBefore = Read("out.bch.lines");
   Write("bad.tps", "function main() {\n  Nope(1);\n}\n");
   std::string err;
   EXPECT_EQ(Tool("script compile bad.tps -o out.bch", nullptr, &err), 1);
   EXPECT_EQ(err, "tpxtool script compile: bad.tps:2:3: unknown function 'Nope'\n");
   EXPECT_EQ(Read("out.bch"), before);
+  EXPECT_EQ(Read("out.bch.lines"), linesBefore);
+  // The image and the line table the compiler writes beside it, nothing else.
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string().rfind("out.bch", 0) == 0;
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);
 }
 
 TEST_F(CommandTest, AsmErrorNamesLineAndColumn) {

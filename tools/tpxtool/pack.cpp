@@ -3,6 +3,8 @@
 // `create` writes exactly the engine's format: N, S, the entry table sorted by the engine's
 // case-insensitive comparison, the name block (names in table order), then the data in the
 // same order. Names on disk are UTF-8, in the archive cp932.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "command.h"
+#include "output_limit.h"
 #include "pack_util.h"
 #include "platform/file.h"
 #include "res/cp932.h"
@@ -26,13 +29,16 @@ namespace {
 const char kUsage[] =
     "usage: tpxtool pack create OUT.bin DIR [--compress]\n"
     "       tpxtool pack list IN.bin\n"
-    "       tpxtool pack extract IN.bin OUTDIR [NAME...]\n"
+    "       tpxtool pack extract IN.bin OUTDIR [NAME...] [--max-output SIZE]\n"
     "\n"
     "create   archive every file under DIR, named by its path under DIR with '/'\n"
     "         separators; --compress stores each entry as an hzc1 block\n"
     "list     one line an entry: name, offset, stored size, and 'hzc1' when compressed\n"
     "extract  write the entries (or only the NAMEs given) under OUTDIR, compressed ones\n"
-    "         unpacked\n";
+    "         unpacked; nothing is written outside OUTDIR (no '..', no absolute names, no\n"
+    "         writing through links)\n"
+    "         --max-output SIZE  refuse when the entries would write more than SIZE bytes in\n"
+    "         all (suffix K, M or G; default 1G)\n";
 
 [[noreturn]] void Fail(const std::string& text) { throw ToolError{text}; }
 [[noreturn]] void Usage(const std::string& text) { throw UsageError{text}; }
@@ -157,8 +163,8 @@ int List(int argc, char** argv) {
   return 0;
 }
 
-// An entry name becomes a path under OUTDIR only if it stays there.
-fs::path OutputPath(const fs::path& outDir, const std::string& cp932) {
+// An entry name becomes a relative path (UTF-8) under OUTDIR only if it stays there.
+fs::path OutputPath(const std::string& cp932) {
   std::string utf8;
   if (!Cp932ToUtf8(cp932, utf8)) Fail("an entry name is not valid cp932");
   fs::path relative;
@@ -184,35 +190,82 @@ fs::path OutputPath(const fs::path& outDir, const std::string& cp932) {
   if (relative.empty()) Fail("'" + utf8 + "' names no file");
   std::string relativeUtf8;
   if (!Cp932ToUtf8(relative.generic_string(), relativeUtf8)) Fail("an entry name is not valid cp932");
-  return outDir / relativeUtf8;
+  return relativeUtf8;
+}
+
+// The folder `relative`'s file goes in, made beneath OUTDIR one component at a time. A
+// component that is a symbolic link (or anything but a folder) is refused, so a link left in
+// the output folder cannot carry an entry out of it.
+void MakeFoldersBeneath(const fs::path& outDir, const fs::path& relative) {
+  // The folder named on the command line, links and all; when it cannot be made, the write
+  // says why.
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
+  fs::path at = outDir;
+  for (const fs::path& part : relative.parent_path()) {
+    at /= part;
+    struct stat st;
+    if (lstat(at.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      Fail(at.string() + (S_ISLNK(st.st_mode) ? ": a link in the output folder; entries are not written through links"
+                                              : ": not a folder"));
+    }
+    if (mkdir(at.c_str(), 0777) != 0 && errno != EEXIST) Fail(at.string() + ": " + std::strerror(errno));
+  }
+}
+
+// The bytes an entry writes: its unpacked size for an hzc1 block (read from its header), its
+// stored size otherwise.
+int64_t EntryOutputSize(const char* archive, const HPackEntry& e) {
+  if (e.size < uint32_t(kHzc1HeaderSize)) return e.size;
+  HHeapBlock head;
+  head.ReadFileRange(archive, int32_t(e.offset), kHzc1HeaderSize);
+  return IsHzc1Block(head.data, head.size) ? UnpackedSize(head.data, head.size) : e.size;
 }
 
 void ExtractEntry(const char* archive, const HPackFile& pack, uint32_t i, const fs::path& outDir) {
   const HPackEntry& e = pack.Entry(i);
-  fs::path out = OutputPath(outDir, pack.Name(i));
+  const fs::path relative = OutputPath(pack.Name(i));
   HHeapBlock data;
   if (e.size) data.ReadPackedRange(archive, int32_t(e.offset), int32_t(e.size));
-  std::error_code ec;
-  fs::create_directories(out.parent_path(), ec);
-  data.WriteFile(out.c_str());
+  MakeFoldersBeneath(outDir, relative);
+  data.WriteFile((outDir / relative).c_str());
 }
 
 int Extract(int argc, char** argv) {
-  if (argc < 2) Usage("needs IN.bin and OUTDIR");
+  int64_t limit = kDefaultMaxOutput;
+  std::vector<const char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--max-output")) {
+      if (i + 1 >= argc || !ParseByteCount(argv[++i], limit)) Usage("--max-output needs a size (bytes, or with K, M or G)");
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (args.size() < 2) Usage("needs IN.bin and OUTDIR");
   HPackFile pack;
-  OpenArchive(argv[0], pack);
-  fs::path outDir = argv[1];
-  if (argc == 2) {
-    for (uint32_t i = 0; i < pack.entryCount; ++i) ExtractEntry(argv[0], pack, i, outDir);
-    return 0;
-  }
-  for (int k = 2; k < argc; ++k) {
+  OpenArchive(args[0], pack);
+  const fs::path outDir = args[1];
+  std::vector<uint32_t> chosen;
+  if (args.size() == 2)
+    for (uint32_t i = 0; i < pack.entryCount; ++i) chosen.push_back(i);
+  for (size_t k = 2; k < args.size(); ++k) {
     std::string name;
-    if (!Utf8ToCp932(argv[k], name)) Fail(std::string("'") + argv[k] + "': the name cannot be written in cp932");
+    if (!Utf8ToCp932(args[k], name)) Fail(std::string("'") + args[k] + "': the name cannot be written in cp932");
     int32_t i = pack.Search(name.c_str());
-    if (i < 0) Fail(std::string("no entry '") + argv[k] + "'");
-    ExtractEntry(argv[0], pack, uint32_t(i), outDir);
+    if (i < 0) Fail(std::string("no entry '") + args[k] + "'");
+    chosen.push_back(uint32_t(i));
   }
+  // Every entry is named and sized before anything is written: a bad name or an output past
+  // the limit leaves the output folder untouched. Entries that share one block each write
+  // it, so each counts.
+  int64_t total = 0;
+  for (uint32_t i : chosen) {
+    OutputPath(pack.Name(i));
+    total += EntryOutputSize(args[0], pack.Entry(i));
+    if (total > limit) Fail(OutputTooLarge(outDir.string(), total, limit));
+  }
+  for (uint32_t i : chosen) ExtractEntry(args[0], pack, i, outDir);
   return 0;
 }
 

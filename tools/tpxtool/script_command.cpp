@@ -6,27 +6,40 @@
 
 #include "command.h"
 #include "pack_util.h"
+#include "script/source_lines.h"
 #include "script/tpx_toolchain.h"
 #include "script_strings.h"
+#include "script_strings_check.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: tpxtool script compile IN.tps -o OUT.bch   compile a script to an image\n"
+    "usage: tpxtool script compile IN.tps -o OUT.bch [--lines FILE]\n"
+    "                                                 compile a script to an image, and its line\n"
+    "                                                 table to OUT.bch.lines (or FILE)\n"
     "       tpxtool script asm IN.tas -o OUT.bch       assemble assembly text to an image\n"
     "       tpxtool script disasm IN.bch [-o OUT.tas]  disassemble an image (to standard output)\n"
     "       tpxtool script strings export IN.bch OUT.po\n"
     "                                                 every string of the image, for translators\n"
-    "       tpxtool script strings import IN.bch IN.po -o OUT.bch\n"
-    "                                                 the image with the translated strings\n"
+    "       tpxtool script strings import IN.bch IN.po -o OUT.bch [--strict]\n"
+    "                                                 the image with the translated strings; a\n"
+    "                                                 printed text longer than a page (128 glyphs)\n"
+    "                                                 is a warning, with --strict a refusal\n"
+    "       tpxtool script strings check IN.bch IN.po\n"
+    "                                                 translated TextPrint lines that overflow\n"
+    "                                                 their window (status 1 when one does)\n"
     "\n"
-    "Errors name FILE:LINE:COLUMN. An output file is written only when the whole run succeeds.\n"
+    "Errors and warnings name FILE:LINE:COLUMN. An output file is written only when the whole run\n"
+    "succeeds. The line table maps code offsets to source lines: with it beside the image, tpx\n"
+    "names the source line of a fatal error, disasm shows the source lines and strings export\n"
+    "writes source references; the image itself is the same with or without it.\n"
     "`disasm` then `asm` gives back exactly the same bytes. `asm` writes an image whose imports\n"
     "the engine would refuse, with a warning for each. See docs/script-language.md,\n"
     "docs/assembly.md and docs/functions.md.\n";
 
 struct Args {
-  std::string verb, input, second, output;
+  std::string verb, input, second, output, lines;
+  bool strict = false;
 };
 
 [[noreturn]] void Usage(const std::string& text) { throw UsageError{text}; }
@@ -40,21 +53,26 @@ Args ParseArgs(int argc, char** argv) {
   if (strings) {
     if (argc < 2) Usage("needs export or import");
     args.verb = std::string("strings ") + argv[1];
-    if (args.verb != "strings export" && args.verb != "strings import")
-      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import)");
+    if (args.verb != "strings export" && args.verb != "strings import" && args.verb != "strings check")
+      Usage(std::string("unknown strings subcommand '") + argv[1] + "' (export, import) or check");
   }
   std::vector<std::string> files;
   for (int i = first; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-o")) {
       if (i + 1 >= argc) Usage("-o needs a file name");
       args.output = argv[++i];
+    } else if (!std::strcmp(argv[i], "--lines") && args.verb == "compile") {
+      if (i + 1 >= argc) Usage("--lines needs a file name");
+      args.lines = argv[++i];
+    } else if (!std::strcmp(argv[i], "--strict") && args.verb == "strings import") {
+      args.strict = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       Usage(std::string("unknown option '") + argv[i] + "'");
     } else {
       files.push_back(argv[i]);
     }
   }
-  const size_t wanted = args.verb == "strings export" || args.verb == "strings import" ? 2 : 1;
+  const size_t wanted = args.verb.rfind("strings ", 0) == 0 ? 2 : 1;
   if (files.size() != wanted)
     Usage("needs " + (wanted == 2 ? (args.verb == "strings export" ? "IN.bch and OUT.po" : "IN.bch and IN.po")
                                                : std::string(args.verb == "disasm" ? "IN.bch" : "one input file")));
@@ -63,6 +81,7 @@ Args ParseArgs(int argc, char** argv) {
   const bool needsOutput = args.verb == "compile" || args.verb == "asm" || args.verb == "strings import";
   if (needsOutput && args.output.empty()) Usage("-o OUT.bch is required");
   if (args.verb == "strings export" && !args.output.empty()) Usage("strings export writes OUT.po; -o is not used");
+  if (args.verb == "strings check" && !args.output.empty()) Usage("strings check writes its report; -o is not used");
   return args;
 }
 
@@ -86,18 +105,44 @@ void WarnAboutImports(const tpxscript::Program& program) {
 int Run(const Args& a) {
   using namespace tpxscript;
   if (a.verb == "compile") {
-    WriteFileAtomically(a.output, CompileFile(a.input));
+    const CompiledScript compiled = CompileScriptFile(a.input);
+    for (const std::string& w : compiled.warnings) std::fprintf(stderr, "tpxtool script compile: %s\n", w.c_str());
+    // The table first: should the image then fail to be written, the old image stays and the
+    // new table, made for another image, is simply not used.
+    WriteFileAtomically(a.lines.empty() ? a.output + ".lines" : a.lines, compiled.lines.Format());
+    WriteFileAtomically(a.output, compiled.image);
   } else if (a.verb == "asm") {
     Program program = ParseAssembly(ReadWholeFile(a.input), a.input);
     const std::string image = Encode(program);
     WarnAboutImports(program);
     WriteFileAtomically(a.output, image);
   } else if (a.verb == "strings export") {
-    WriteFileAtomically(a.second, ExportStrings(ReadWholeFile(a.input), a.input));
+    const std::string image = ReadWholeFile(a.input);
+    const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script strings export");
+    WriteFileAtomically(a.second, ExportStrings(image, a.input, &lines));
   } else if (a.verb == "strings import") {
-    WriteFileAtomically(a.output, ImportStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second));
+    const std::string image = ReadWholeFile(a.input), po = ReadWholeFile(a.second);
+    WriteFileAtomically(a.output, ImportStrings(image, a.input, po, a.second, a.strict));
+    // The same check as `strings check`, laid out as the new image shows the texts: warnings.
+    // Pages past their glyphs were named above by the import itself, traced to every print.
+    int overflows = 0;
+    const std::string report = CheckStrings(image, a.input, po, a.second, overflows, true);
+    if (overflows) {
+      size_t start = 0;
+      for (size_t nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (report.compare(start, a.second.size() + 1, a.second + ":") == 0 &&
+            report.find("page-limit error", start) > nl)
+          std::fprintf(stderr, "tpxtool script strings import: warning: %s\n", report.substr(start, nl - start).c_str());
+    }
+  } else if (a.verb == "strings check") {
+    int overflows = 0;
+    const std::string report = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, overflows);
+    std::fputs(report.c_str(), stdout);
+    return overflows ? kToolFailed : 0;
   } else {
-    std::string text = Disassemble(ReadWholeFile(a.input), a.input);
+    const std::string image = ReadWholeFile(a.input);
+    const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script disasm");
+    std::string text = PrintProgram(DecodeImage(image, a.input), &lines);
     if (!a.output.empty()) {
       WriteFileAtomically(a.output, text);
     } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {

@@ -8,6 +8,8 @@
 
 #include "platform/file.h"
 #include "script/disassembler.h"
+#include "script/const_trace.h"
+#include "script/source_lines.h"
 #include "script/program.h"
 
 namespace tpxscript {
@@ -16,67 +18,18 @@ namespace {
 // A string constant's bytes hold at most 255 bytes, the terminating NUL included.
 constexpr size_t kMaxStringBytes = 254;
 
-struct StringSite {
-  size_t item = 0;       // index of the PushString item
-  uint32_t offset = 0;   // the text's offset in the image (what a String value and a read mark hold)
-  std::string text;      // cp932, without the NUL
-  std::string function;  // the script function it lies in
-  std::string user;      // the call that takes it
-};
+// The printed page of a styler holds 128 glyphs: every character but the line break "~".
+constexpr int kPageGlyphs = 128;
 
-int ItemBytes(const Item& it) {
-  if (it.kind == Item::Kind::Label) return 0;
-  if (it.kind == Item::Kind::Data) return int(it.data.size());
-  int size = 1;
-  for (int k = 0; k < it.op->operandCount; ++k) {
-    size += OperandWidth(it.op->operands[k]);
-    if (it.op->operands[k] == OperandKind::Str && k < int(it.operands.size())) size += int(it.operands[k].bytes.size());
+int Glyphs(const std::string& cp932) {
+  int n = 0;
+  for (size_t i = 0; i < cp932.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cp932[i]);
+    if (c == '~') continue;
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < cp932.size()) ++i;
+    ++n;
   }
-  return size;
-}
-
-bool Is(const Item& it, const char* name) { return it.kind == Item::Kind::Instruction && !std::strcmp(it.op->name, name); }
-
-std::string CalleeName(const Program& p, const Item& call) {
-  if (call.operands.empty()) return std::string();
-  const Operand& o = call.operands[0];
-  if (o.kind == Operand::Kind::Label) return o.name;
-  if (Is(call, "CallSystem") && o.number >= 0 && o.number < int64_t(p.imports.size()))
-    return FieldName(p.imports[size_t(o.number)].field);
-  return std::string();
-}
-
-// Every PushString of the program, with its place and its user: the first call after it in
-// straight-line code (a string constant is almost always an argument of the next call).
-std::vector<StringSite> FindStrings(const Program& p) {
-  std::vector<StringSite> sites;
-  uint32_t offset = 4;  // the code starts after the header offset word
-  std::string function;
-  for (size_t i = 0; i < p.items.size(); ++i) {
-    const Item& it = p.items[i];
-    if (it.kind == Item::Kind::Label && i + 1 < p.items.size() && Is(p.items[i + 1], "Enter")) function = it.label;
-    if (Is(it, "PushString") && !it.operands.empty()) {
-      StringSite s;
-      s.item = i;
-      s.offset = offset + 2;  // after the opcode and the length byte
-      const std::string& bytes = it.operands[0].bytes;
-      s.text = bytes.substr(0, bytes.find('\0'));
-      s.function = function;
-      for (size_t j = i + 1; j < p.items.size(); ++j) {
-        const Item& next = p.items[j];
-        if (Is(next, "CallSystem") || Is(next, "Call")) {
-          s.user = CalleeName(p, next);
-          break;
-        }
-        if (Is(next, "Jump") || Is(next, "JumpIfFalse") || Is(next, "Return") || Is(next, "ReturnValue") ||
-            next.kind == Item::Kind::Label)
-          break;
-      }
-      sites.push_back(std::move(s));
-    }
-    offset += uint32_t(ItemBytes(it));
-  }
-  return sites;
+  return n;
 }
 
 std::string Context(uint32_t offset) {
@@ -240,7 +193,7 @@ class PoReader {
 
 }  // namespace
 
-std::string ExportStrings(const std::string& image, const std::string& imageName) {
+std::string ExportStrings(const std::string& image, const std::string& imageName, const HLineTable* lines) {
   const Program p = DecodeImage(image, imageName);
   const size_t slash = imageName.rfind('/');
   const std::string shortName = slash == std::string::npos ? imageName : imageName.substr(slash + 1);
@@ -263,20 +216,28 @@ std::string ExportStrings(const std::string& image, const std::string& imageName
       "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
       "\"Content-Transfer-Encoding: 8bit\\n\"\n"
       "\"X-Script-Image-Encoding: cp932\\n\"\n";
-  for (const StringSite& s : FindStrings(p)) {
+  for (const StringConstant& s : TraceStringConstants(p)) {
     if (s.text.empty()) continue;  // nothing to translate
     std::string utf8;
     if (!Cp932ToUtf8(s.text, utf8)) {
       std::fprintf(stderr, "tpxtool script strings export: %s: the string at %s is not cp932 text; left out\n",
-                   imageName.c_str(), Context(s.offset).c_str());
+                   imageName.c_str(), Context(s.textOffset).c_str());
       continue;
     }
+    // With a line table: the function's source name and the source line, which translation
+    // tools show; without one, the image's own label and the offset.
+    const HSourcePlace place = lines ? lines->At(s.offset) : HSourcePlace();
+    const std::string function = place.function && !place.function->empty() ? *place.function : s.function;
+    const std::string users = ReceiverNames(s);
     out += "\n";
-    if (!s.function.empty() || !s.user.empty())
-      out += "#. " + (s.function.empty() ? std::string() : "in " + s.function) +
-             (s.function.empty() || s.user.empty() ? "" : ", ") + (s.user.empty() ? std::string() : "used by " + s.user) + "\n";
-    out += "#: " + shortName + ":" + std::to_string(s.offset) + "\n";
-    out += "msgctxt " + Quote(Context(s.offset)) + "\n";
+    if (!function.empty() || !users.empty())
+      out += "#. " + (function.empty() ? std::string() : "in " + function) + (function.empty() || users.empty() ? "" : ", ") +
+             (users.empty() ? std::string() : "used by " + users) + "\n";
+    if (place.file)
+      out += "#: " + PlaceText(place) + "\n";
+    else
+      out += "#: " + shortName + ":" + std::to_string(s.textOffset) + "\n";
+    out += "msgctxt " + Quote(Context(s.textOffset)) + "\n";
     out += PoField("msgid", utf8);
     out += "msgstr \"\"\n";
   }
@@ -284,10 +245,11 @@ std::string ExportStrings(const std::string& image, const std::string& imageName
 }
 
 std::string ImportStrings(const std::string& image, const std::string& imageName, const std::string& po,
-                          const std::string& poName) {
+                          const std::string& poName, bool strict) {
   Program p = DecodeImage(image, imageName);
-  std::map<std::string, StringSite> byContext;
-  for (StringSite& s : FindStrings(p)) byContext.emplace(Context(s.offset), std::move(s));
+  std::map<std::string, StringConstant> byContext;
+  for (StringConstant& s : TraceStringConstants(p)) byContext.emplace(Context(s.textOffset), std::move(s));
+  int overPage = 0;
   for (const PoEntry& e : PoReader(po, poName).Run()) {
     if (!e.hasContext && e.id.empty()) continue;  // the header
     const SourcePos where{poName, e.line, 1};
@@ -295,7 +257,7 @@ std::string ImportStrings(const std::string& image, const std::string& imageName
     auto found = byContext.find(e.context);
     if (found == byContext.end())
       throw ScriptError(where, "entry " + e.context + ": " + imageName + " has no string at that offset");
-    StringSite& site = found->second;
+    const StringConstant& site = found->second;
     std::string original;
     if (!Cp932ToUtf8(site.text, original) || original != e.id)
       throw ScriptError(where, "entry " + e.context + ": the original text differs from " + imageName +
@@ -309,8 +271,21 @@ std::string ImportStrings(const std::string& image, const std::string& imageName
       throw ScriptError(where, "entry " + e.context + " (\"" + e.id + "\"): the translation is " +
                                    std::to_string(cp932.size()) + " bytes in cp932; a string constant holds at most " +
                                    std::to_string(kMaxStringBytes));
+    // A printed text longer than a page ends the game when it is shown: said here, where the
+    // translator can still shorten it.
+    if (ReachesArgument(site, "TextPrint", 1) && Glyphs(cp932) > kPageGlyphs) {
+      ++overPage;
+      std::fprintf(stderr,
+                   "tpxtool script strings import: %s: %s: entry %s (\"%s\"): the translation prints %d glyphs; a page of "
+                   "TextPrint holds %d (the game would end with a fatal error when it is shown)\n",
+                   FormatPos(where).c_str(), strict ? "error" : "warning", e.context.c_str(), e.id.c_str(), Glyphs(cp932),
+                   kPageGlyphs);
+    }
     p.items[site.item].operands[0].bytes = cp932 + '\0';
   }
+  if (strict && overPage > 0)
+    throw ScriptError(poName + ": " + std::to_string(overPage) + " translated text" + (overPage == 1 ? "" : "s") +
+                      " longer than a page; nothing written (--strict)");
   return Encode(p);
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,7 @@ extern "C" {
 #include "platform/file.h"
 #include "platform/movie_player.h"
 #include "platform/sound_output.h"
+#include "res/memory.h"
 
 namespace {
 
@@ -52,11 +54,18 @@ constexpr int64_t kLowSoundMs = 250;
 constexpr int64_t kCutShortMs = 500;
 // A play cursor that has not moved for this long while sound is waiting has stalled.
 constexpr int64_t kStallMs = 750;
+// The decoder's own pictures counted in the memory budget: the one being decoded, the one it
+// refers to, the one handed out and one more the decoder keeps back.
+constexpr int64_t kDecoderPictures = 4;
 
 std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+std::string PicturesTooLarge(int width, int height) {
+  return "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " do not fit in the memory budget";
 }
 
 int64_t NowMs() {
@@ -108,8 +117,12 @@ class Session {
   bool Ended() const { return ended_; }
   const std::string& Failure() const { return failure_; }
   int64_t PicturesDecoded() const { return picturesDecoded_; }
+  // Where the last picture decoded so far ends: its time plus its duration (-1 before any).
+  int64_t VideoEndMs() const { return videoEndMs_; }
 
-  // Decoded pictures not yet shown, in time order (guarded by the player's mutex).
+  // Decoded pictures not yet shown, in time order (guarded by the player's mutex). Every
+  // picture buffer of the movie (queued, spare or shown) is counted in the memory budget
+  // from its allocation to the end of the session.
   std::deque<Picture> queue;
   // Spare picture buffers, so steady playback allocates nothing.
   std::vector<Picture> spare;
@@ -125,6 +138,13 @@ class Session {
   void TakeVideoFrame();
   void TakeAudioFrame();
   int64_t FrameTimeMs(const AVFrame* frame, const AVStream* stream);
+  int64_t FrameDurationMs(const AVFrame* frame, AVStream* stream);
+  // Counts the decoder's pictures of `width` × `height` in `format` in the memory budget (more
+  // when a picture grows); false when they do not fit.
+  bool CountDecoderPictures(int width, int height, int format);
+  // A buffer for the next scaled picture: a spare one, or a new one counted in the budget;
+  // false when none fits.
+  bool TakePictureBuffer(Picture& picture);
 
   std::unique_ptr<FileReader> file_;
   int width_, height_;
@@ -139,10 +159,13 @@ class Session {
   int videoIndex_ = -1;
   int audioIndex_ = -1;
   int64_t lastVideoMs_ = -1;
+  int64_t videoEndMs_ = -1;
   bool ended_ = false;
   std::string failure_;
   int64_t picturesDecoded_ = 0;
   int damagedPackets_ = 0;
+  int64_t decoderBytes_ = 0;  // counted for the decoder's own pictures
+  int64_t pictureBytes_ = 0;  // counted for the scaled picture buffers
 };
 
 bool Session::Open(std::string& reason) {
@@ -162,11 +185,25 @@ bool Session::Open(std::string& reason) {
     format_ = nullptr;  // freed by the failed open
     return reason = "not a movie FFmpeg can read (" + ErrorText(rc) + ")", false;
   }
+  // Reading the stream information decodes the first pictures: a size the container's header
+  // gives already is counted (or refused) before that.
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    const AVCodecParameters* par = format_->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !CountDecoderPictures(par->width, par->height, par->format))
+      return reason = PicturesTooLarge(par->width, par->height), false;
+  }
   rc = avformat_find_stream_info(format_, nullptr);
   if (rc < 0) return reason = "no stream information (" + ErrorText(rc) + ")", false;
   videoIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   audioIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (videoIndex_ >= 0 && !OpenDecoder(videoIndex_, &video_)) videoIndex_ = -1;
+  if (video_) {
+    // Known from the header before a packet is decoded: a movie whose pictures alone would
+    // pass the budget is refused, and the game goes on.
+    const AVCodecParameters* par = format_->streams[videoIndex_]->codecpar;
+    if (!CountDecoderPictures(par->width, par->height, par->format))
+      return reason = PicturesTooLarge(par->width, par->height), false;
+  }
   if (audioIndex_ >= 0 && !OpenDecoder(audioIndex_, &audio_)) audioIndex_ = -1;
   if (videoIndex_ < 0 && audioIndex_ < 0) return reason = "no video or audio stream FFmpeg can decode", false;
   if (audio_) {
@@ -199,7 +236,39 @@ bool Session::OpenDecoder(int index, AVCodecContext** context) {
   return true;
 }
 
+bool Session::CountDecoderPictures(int width, int height, int format) {
+  if (width <= 0 || height <= 0) return true;  // not known yet: counted at the first picture
+  int64_t bytes = format >= 0 ? av_image_get_buffer_size(static_cast<AVPixelFormat>(format), width, height, 32) : -1;
+  if (bytes <= 0) bytes = int64_t(width) * height * 4;
+  const int64_t need = bytes * kDecoderPictures;
+  if (need <= decoderBytes_) return true;
+  if (!TryReserveMemory(size_t(need - decoderBytes_))) return false;
+  decoderBytes_ = need;
+  return true;
+}
+
+bool Session::TakePictureBuffer(Picture& picture) {
+  const size_t pixels = size_t(width_) * height_;
+  if (!spare.empty()) {
+    picture = std::move(spare.back());
+    spare.pop_back();
+    // A buffer whose memory went to the view (see PresentDue) comes back empty.
+    if (picture.pixels.capacity() >= pixels) return true;
+  }
+  if (!TryReserveMemory(pixels * 4)) return false;
+  try {
+    picture.pixels.reserve(pixels);
+  } catch (const std::bad_alloc&) {
+    ReleaseMemory(pixels * 4);
+    return false;
+  }
+  pictureBytes_ += int64_t(pixels) * 4;
+  return true;
+}
+
 void Session::Close() {
+  ReleaseMemory(size_t(decoderBytes_ + pictureBytes_));
+  decoderBytes_ = pictureBytes_ = 0;
   sws_freeContext(scaler_);
   scaler_ = nullptr;
   swr_free(&resampler_);
@@ -225,7 +294,7 @@ bool Session::DecodeOne() {
     ended_ = true;
     // A file cut short ends well before the length its header gives: what there is plays,
     // and the end is reported as an error.
-    const int64_t reached = std::max(lastVideoMs_, soundBytesDecoded * 1000 / kOutBytesPerSecond);
+    const int64_t reached = std::max(videoEndMs_, soundBytesDecoded * 1000 / kOutBytesPerSecond);
     const int64_t length = format_->duration != AV_NOPTS_VALUE ? format_->duration / 1000 : -1;
     char text[128];
     if (failure_.empty() && length > 0 && reached + kCutShortMs < length) {
@@ -264,15 +333,34 @@ int64_t Session::FrameTimeMs(const AVFrame* frame, const AVStream* stream) {
   return av_rescale_q(ts, stream->time_base, AVRational{1, 1000});
 }
 
+// How long a picture stays: the duration its packet gives, else one step of the stream's
+// frame rate (40 ms when there is none).
+int64_t Session::FrameDurationMs(const AVFrame* frame, AVStream* stream) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+  const int64_t duration = frame->duration;
+#else
+  const int64_t duration = frame->pkt_duration;
+#endif
+  if (duration > 0) return av_rescale_q(duration, stream->time_base, AVRational{1, 1000});
+  const AVRational rate = av_guess_frame_rate(format_, stream, const_cast<AVFrame*>(frame));
+  return rate.num > 0 ? av_rescale(1000, rate.den, rate.num) : 40;
+}
+
 void Session::TakeVideoFrame() {
-  const AVStream* stream = format_->streams[videoIndex_];
+  AVStream* stream = format_->streams[videoIndex_];
   int64_t t = FrameTimeMs(frame_, stream);
+  const int64_t duration = FrameDurationMs(frame_, stream);
   if (t < 0 || t < lastVideoMs_) {
-    const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), frame_);
+    const AVRational rate = av_guess_frame_rate(format_, stream, frame_);
     const int64_t step = rate.num > 0 ? av_rescale(1000, rate.den, rate.num) : 40;
     t = lastVideoMs_ < 0 ? 0 : lastVideoMs_ + step;
   }
   lastVideoMs_ = t;
+  // A damaged duration must not hold the last picture past the movie's stated length.
+  int64_t end = t + duration;
+  if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+    end = std::min(end, std::max(format_->duration / 1000, t + 40));
+  videoEndMs_ = std::max(videoEndMs_, end);
 
   // The picture's place: the whole area, its proportions kept (the sample aspect counted).
   AVRational sar = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : AVRational{1, 1};
@@ -283,14 +371,18 @@ void Session::TakeVideoFrame() {
   else w = static_cast<int>(std::max<int64_t>(1, shownW * height_ / shownH));
   const int x = (width_ - w) / 2, y = (height_ - h) / 2;
 
+  if (!CountDecoderPictures(frame_->width, frame_->height, frame_->format)) {
+    // The pictures grew past the budget: the movie ends here, with its reason.
+    failure_ = PicturesTooLarge(frame_->width, frame_->height);
+    ended_ = true;
+    return;
+  }
   scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w,
                                  h, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return;
   Picture picture;
-  if (!spare.empty()) {
-    picture = std::move(spare.back());
-    spare.pop_back();
-  }
+  // No room in the budget for another picture ahead: this one is let go, like a late one.
+  if (!TakePictureBuffer(picture)) return;
   picture.timeMs = t;
   picture.pixels.assign(size_t(width_) * height_, 0xFF000000u);
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data() + size_t(y) * width_ + x), nullptr, nullptr, nullptr};
@@ -420,6 +512,8 @@ void FfmpegMoviePlayer::Stop() {
   if (presenter_.joinable()) presenter_.join();
   if (ring_) ring_->Stop();
   ring_.reset();
+  // The picture on show is one of the session's buffers, counted with them.
+  std::vector<uint32_t>().swap(showing_);
   session_.reset();
   if (sink_) sink_->SetVisible(false);
   playing_ = false;
@@ -540,9 +634,10 @@ bool FfmpegMoviePlayer::PresentDue(int64_t now) {
   }
   if (due && sink_) sink_->ShowFrame(showing_.data(), width_, height_);
   if (!s.Ended() || !s.queue.empty() || !s.pendingSound.empty()) return false;
-  // Everything decoded has been shown; the movie ends when its sound has been heard too.
+  // Everything decoded has been shown; the movie ends when the last picture has been shown
+  // for its whole duration and the sound has been heard too.
   const int64_t soundEnd = s.soundBytesDecoded * 1000 / kOutBytesPerSecond;
-  return now >= soundEnd;
+  return now >= std::max(soundEnd, s.VideoEndMs());
 }
 
 void FfmpegMoviePlayer::DecodeLoop() {

@@ -27,6 +27,11 @@
 //   filled on first use). The byte 0x5C is the yen sign, as Japanese text means it.
 // - Advances are rounded to whole pixels per character and summed, as a text measure on a
 //   pixel grid gives them.
+// - Code points of translated text (DrawCodePoint) that the face lacks are drawn with the
+//   face fontconfig sorts first among those that have the character, for a pattern of the
+//   face's family (the system's substitutes follow it: sans-serif after the gothic faces,
+//   serif after the mincho ones); it is opened once and sized like the font, on the font's
+//   baseline.
 #include "platform/freetype/freetype_rasterizer.h"
 
 #include <fontconfig/fontconfig.h>
@@ -37,7 +42,10 @@
 #include FT_SIZES_H
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -49,6 +57,9 @@ struct GlyphFont {
   FT_Size size = nullptr;
   FT_Pos strength = 0;  // emboldening in 26.6 pixels, 0 for regular weight
   int32_t ascent = 0;   // cell top to baseline
+  FT_UInt pixelWidth = 0, pixelHeight = 0;
+  int faceIndex = 0;
+  std::vector<std::pair<FT_Face, FT_Size>> fallbackSizes;  // made when first drawn with
 };
 
 namespace {
@@ -76,6 +87,8 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   ~FreeTypeRasterizer() override {
     for (FT_Face f : faces_)
       if (f) FT_Done_Face(f);
+    for (auto& [file, f] : fallbackFaces_)
+      if (f) FT_Done_Face(f);
     if (library_) FT_Done_FreeType(library_);
     if (config_) FcConfigDestroy(config_);
   }
@@ -98,6 +111,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
         missing = kGlyphFaceFamilies[k];
         return false;
       }
+      faceFiles_[k] = file;
     }
     return true;
   }
@@ -107,6 +121,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     if (!face) return nullptr;
     auto* font = new GlyphFont;
     font->face = face;
+    font->faceIndex = int(d.face) & 3;
     if (FT_New_Size(face, &font->size) != 0) {
       delete font;
       return nullptr;
@@ -115,6 +130,8 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     const FT_UInt h = FT_UInt(d.height > 0 ? d.height : 1);
     const FT_UInt w = FT_UInt(d.width > 0 ? 2 * d.width : 1);
     FT_Set_Pixel_Sizes(face, w, h);
+    font->pixelWidth = w;
+    font->pixelHeight = h;
     const FT_Long span = face->ascender - face->descender;
     font->ascent = span > 0 ? int32_t((int64_t(h) * face->ascender + span / 2) / span) : int32_t(h);
     if (d.weight >= 600) font->strength = FT_Pos(h) * 64 / 24;
@@ -123,6 +140,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
 
   void DeleteFont(GlyphFont* font) override {
     if (!font) return;
+    for (auto& [face, size] : font->fallbackSizes) FT_Done_Size(size);
     FT_Done_Size(font->size);
     delete font;
   }
@@ -132,8 +150,27 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     const CodePoints& cps = Lookup(text, length);
     FT_Activate_Size(font->size);
     int32_t pen = 0;
-    for (int i = 0; i < cps.count; ++i) pen += DrawOne(*font, cps.cp[i], x + pen, y + font->ascent, mask);
+    for (int i = 0; i < cps.count; ++i) pen += DrawOne(*font, font->face, cps.cp[i], x + pen, y + font->ascent, mask);
     return pen;
+  }
+
+  int32_t DrawCodePoint(GlyphFont* font, uint32_t cp, int32_t x, int32_t y, GlyphMask& mask) override {
+    if (!font) return 0;
+    FT_Face face = font->face;
+    const FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (index == 0 || (IsGreekOrCyrillic(cp) && FullWidth(face, index))) {
+      FT_Face other = FallbackFace(font->faceIndex, cp);
+      face = other ? other : index == 0 ? nullptr : face;
+    }
+    if (!face) return 0;
+    if (face == font->face) {
+      FT_Activate_Size(font->size);
+    } else {
+      FT_Size size = FallbackSize(*font, face);
+      if (!size) return 0;
+      FT_Activate_Size(size);
+    }
+    return DrawOne(*font, face, cp, x, y + font->ascent, mask);
   }
 
  private:
@@ -166,6 +203,87 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     return found;
   }
 
+  static bool IsGreekOrCyrillic(uint32_t cp) { return cp >= 0x370 && cp <= 0x52F; }
+
+  // The glyph's advance is (nearly) the em: a full-width form.
+  static bool FullWidth(FT_Face face, FT_UInt index) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    return face->glyph->advance.x * 10 >= FT_Pos(face->units_per_EM) * 9;
+  }
+
+  // The face fontconfig chooses for a code point the message face lacks or holds only as a
+  // full-width form (null: no other face has it).
+  FT_Face FallbackFace(int faceIndex, uint32_t cp) {
+    const uint64_t key = uint64_t(faceIndex) << 32 | cp;
+    auto known = fallbackByCodePoint_.find(key);
+    if (known != fallbackByCodePoint_.end()) return known->second;
+    FT_Face chosen = nullptr;
+    std::string file;
+    int index = 0;
+    if (FindFaceFor(kGlyphFaceFamilies[faceIndex], cp, faceFiles_[faceIndex], file, index)) {
+      const std::string id = file + "#" + std::to_string(index);
+      auto open = fallbackFaces_.find(id);
+      if (open == fallbackFaces_.end()) {
+        FT_Face f = nullptr;
+        if (FT_New_Face(library_, file.c_str(), index, &f) != 0 || !FT_IS_SCALABLE(f)) {
+          if (f) FT_Done_Face(f);
+          f = nullptr;
+        }
+        open = fallbackFaces_.emplace(id, f).first;
+      }
+      chosen = open->second;
+      if (chosen && FT_Get_Char_Index(chosen, cp) == 0) chosen = nullptr;
+    }
+    fallbackByCodePoint_.emplace(key, chosen);
+    return chosen;
+  }
+
+  FT_Size FallbackSize(GlyphFont& font, FT_Face face) {
+    for (auto& [f, size] : font.fallbackSizes)
+      if (f == face) return size;
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0) return nullptr;
+    FT_Activate_Size(size);
+    FT_Set_Pixel_Sizes(face, font.pixelWidth, font.pixelHeight);
+    font.fallbackSizes.emplace_back(face, size);
+    return size;
+  }
+
+  // The first font of fontconfig's sorted list for the family that has the code point, other
+  // than the message face's own file.
+  bool FindFaceFor(const char* family, uint32_t cp, const std::string& own, std::string& file, int& index) {
+    if (!config_) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, cp);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* sorted = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    bool found = false;
+    for (int k = 0; sorted && k < sorted->nfont && !found; ++k) {
+      FcPattern* font = sorted->fonts[k];
+      FcCharSet* has = nullptr;
+      FcChar8* path = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp)) continue;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) continue;
+      if (own == reinterpret_cast<const char*>(path)) continue;
+      file = reinterpret_cast<const char*>(path);
+      int i = 0;
+      index = FcPatternGetInteger(font, FC_INDEX, 0, &i) == FcResultMatch ? i : 0;
+      found = true;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    return found;
+  }
+
   const CodePoints& Lookup(const char* text, int32_t length) {
     const uint16_t code = length == 1 ? uint8_t(text[0]) : uint16_t(uint8_t(text[0]) << 8 | uint8_t(text[1]));
     CodePoints& c = codes_[code];
@@ -185,8 +303,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   // (the pixels it covers are fixed by the outline and the whole-pixel translation, whatever
   // the bitmap's bounds, so this is what rendering the glyph slot gives, without its
   // allocation per glyph).
-  int32_t DrawOne(const GlyphFont& font, uint32_t cp, int32_t x, int32_t baseline, GlyphMask& mask) {
-    FT_Face face = font.face;
+  int32_t DrawOne(const GlyphFont& font, FT_Face face, uint32_t cp, int32_t x, int32_t baseline, GlyphMask& mask) {
     const FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return 0;
     FT_GlyphSlot slot = face->glyph;
@@ -271,7 +388,11 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
   FT_Face faces_[kGlyphFaceCount] = {};
+  std::string faceFiles_[kGlyphFaceCount];
   std::vector<CodePoints> codes_;
+  std::map<std::string, FT_Face> fallbackFaces_;                 // by file and index
+  std::unordered_map<uint64_t, FT_Face> fallbackByCodePoint_;   // face index << 32 | code point
+
 };
 
 }  // namespace

@@ -68,6 +68,7 @@ void HeadlessDialogs::Print(const char* kind, const char* text) {
 
 void HeadlessDialogs::ShowInformation(const char* text, const char*, bool) {
   Print("info", text);
+  if (const std::string detail = TakeFailureDetail(); !detail.empty()) Log(LogLevel::Warn, "%s", detail.c_str());
   if (PeekAnswer() == "ok") TakeAnswer();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 
+#include "qt_modal.h"
 #include "qt_settings_dialogs.h"
 #include "platform/log.h"
 #include "qt_text.h"
@@ -17,7 +18,7 @@ int RunBox(QWidget* owner, QMessageBox::Icon icon, const char* text, const char*
   box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   box.raise();
   box.activateWindow();
-  return box.exec();
+  return ExecUntilStopped(box);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 
 #include "qt_dialogs.h"
+#include "qt_modal.h"
 #include "qt_text.h"
 #include "qt_window.h"
+#include "script/stop_request.h"
 
 namespace {
 
@@ -141,9 +143,13 @@ void QtSaveDialog::reject() {
 void QtDialogs::RunSaveDialog(SaveDialogLogic& logic) {
   QWidget* owner = Owner(true);
   QtSaveDialog dialog(logic, owner);
+  if (StopRequested()) {
+    dialog.reject();  // the game is ending: nothing is saved or loaded
+    return;
+  }
   dialog.show();
   if (const QtWindow* window = dynamic_cast<const QtWindow*>(owner)) window->CentreDialog(&dialog);
   dialog.raise();
   dialog.activateWindow();
-  dialog.exec();
+  ExecUntilStopped(dialog);
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "qt_modal.h"
 #include "qt_text.h"
 #include "qt_window.h"
 
@@ -414,7 +415,7 @@ void QtSettingsDialog::showEvent(QShowEvent* e) {
 
 int RunQtSettingsDialog(SettingsDialogLogic& logic, QWidget* owner) {
   QtSettingsDialog dialog(logic, owner);
-  const int result = dialog.exec() == 1 ? 1 : 0;
+  const int result = ExecUntilStopped(dialog) == 1 ? 1 : 0;
   // Closed from outside (the game window went away under it): what it previewed goes back.
   if (!dialog.Closed()) logic.Cancel();
   return result;

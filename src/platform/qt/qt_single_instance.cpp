@@ -3,16 +3,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/log.h"
+#include "qt_modal.h"
 #include "script/stop_request.h"
 
 namespace {
@@ -23,6 +24,23 @@ constexpr int kAnswerTimeoutMs = 2000;
 constexpr int kStartingCopyWaitMs = 5000;
 constexpr QByteArrayView kKill = "KILL\n";
 constexpr QByteArrayView kRaise = "RAISE\n";
+
+// Who is at the other end of a request: its process id, or 0 where the system does not say.
+// False for a peer of another user (the server is this user's only, so that is no copy of
+// ours and is not obeyed).
+bool PeerOfThisUser(const QLocalSocket& socket, long& pid) {
+  pid = 0;
+#ifdef SO_PEERCRED
+  struct ucred peer = {};
+  socklen_t size = sizeof peer;
+  if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return true;
+  pid = long(peer.pid);
+  return peer.uid == getuid();
+#else
+  (void)socket;
+  return true;
+#endif
+}
 
 }  // namespace
 
@@ -58,7 +76,15 @@ class QtInstanceListener : public QObject {
       return;
     }
     const QByteArray line = socket->readLine(64);
+    long peer = 0;
+    if (!PeerOfThisUser(*socket, peer)) {
+      socket->abort();
+      return;
+    }
     if (line == kKill) {
+      // Said before anything closes, so the line is there however the shut-down goes.
+      if (peer > 0) LogNotice("closing: asked to by process %ld (tpx --kill)", peer);
+      else LogNotice("closing: asked to by another process (tpx --kill)");
       RequestStop();
       QMetaObject::invokeMethod(qApp, onKill_, Qt::QueuedConnection);
     } else if (line == kRaise) {
@@ -126,9 +152,7 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
   // A kill request closes the game without asking, also while a box or dialog waits for the
   // player (an error box at start-up has no owner window to go with).
   auto closeAll = [onKill = std::move(onKill)] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
-    }
+    RejectOpenDialogs();
     if (onKill) onKill();
   };
   listener_ = new QtInstanceListener(std::move(closeAll), std::move(onRaise));

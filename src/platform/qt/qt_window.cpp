@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "qt_text.h"
+#include "res/exception.h"
+#include "res/memory.h"
 
 namespace {
 
@@ -200,7 +202,7 @@ QtWindow::QtWindow() {
   });
 }
 
-QtWindow::~QtWindow() = default;
+QtWindow::~QtWindow() { ReleasePicture(); }
 
 void QtWindow::SetScale(int scale) {
   scaleOption_ = scale;
@@ -354,28 +356,56 @@ void QtWindow::Close() {
 
 void QtWindow::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-bool QtWindow::ViewPicture(const uint32_t* pixels, int width, int height, int stride) {
-  // A view over the back buffer, not a copy: the engine keeps the memory alive, and draws the
-  // next frame only after the events (and so the repaint) of this one have been processed.
-  if (picture_.constBits() == reinterpret_cast<const uchar*>(pixels) && picture_.width() == width &&
-      picture_.height() == height && picture_.bytesPerLine() == stride)
-    return false;
-  picture_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_RGB32);
+// The window paints only its own copy of the last frame it was handed, never the engine's
+// back buffer: the engine draws the next frame into that memory while this one may still be
+// on the screen, and a paint (with the threads Qt's raster engine hands large fills to) that
+// read it then would show, or race with, a frame half drawn. The copy is counted in the
+// memory budget like the back buffer it mirrors.
+void QtWindow::ReleasePicture() {
+  picture_ = QImage();
+  if (pictureBytes_) ReleaseMemory(pictureBytes_);
+  pictureBytes_ = 0;
+}
+
+bool QtWindow::MakePicture(int width, int height) {
+  if (picture_.width() == width && picture_.height() == height && !picture_.isNull()) return false;
+  ReleasePicture();
+  if (width <= 0 || height <= 0) return true;
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  ReserveMemory(bytes);
+  picture_ = QImage(width, height, QImage::Format_RGB32);
+  if (picture_.isNull()) {
+    ReleaseMemory(bytes);
+    RaiseOutOfMemory();
+  }
+  pictureBytes_ = bytes;
   return true;
 }
 
+// The whole frame is copied whenever anything changed: a screen of memory costs a fraction
+// of a millisecond, and the copy then never depends on the changed rectangles being complete.
+bool QtWindow::TakeFrame(const uint32_t* pixels, int width, int height, int stride, bool changed) {
+  const bool fresh = MakePicture(width, height) || pixels != source_;
+  source_ = pixels;
+  if (picture_.isNull() || !pixels || !(fresh || changed)) return fresh;
+  const auto* source = reinterpret_cast<const uchar*>(pixels);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(picture_.scanLine(y), source + size_t(y) * size_t(stride), size_t(width) * 4);
+  return fresh;
+}
+
 void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
-  ViewPicture(pixels, width, height, stride);
+  TakeFrame(pixels, width, height, stride, true);
   if (!closed_) area_->update();
   WaitForFrame();
 }
 
-// Only the changed parts are repainted and sent to the display; a frame that is the same as
-// the last one is not presented at all. The wait for the display's next frame is the same
-// either way, so the game's timing does not depend on what changed.
+// Only the changed parts are repainted and sent to the display; a frame that is the
+// same as the last one is not presented at all. The wait for the display's next frame is the
+// same either way, so the game's timing does not depend on what changed.
 void QtWindow::PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
                               int count) {
-  const bool fresh = ViewPicture(pixels, width, height, stride);
+  const bool fresh = TakeFrame(pixels, width, height, stride, count > 0);
   if (!closed_) {
     if (fresh) area_->update();
     else if (count > 0) area_->UpdateRects(rects, count);

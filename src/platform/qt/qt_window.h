@@ -1,6 +1,7 @@
 // QtWindow: the game window on Qt 6. A QMainWindow titled with the game title, holding the
 // menu bar built from the core's menu model and a game area of exactly the client size that
-// paints the back buffer through a QImage laid over its memory. Full screen is
+// paints the window's own copy of the last frame the engine handed over (never the back
+// buffer itself, which the engine draws the next frame into). Full screen is
 // showFullScreen() with the picture scaled to fit, its proportions kept, bars around it, the
 // pointer mapped back to client pixels, and the menu bar sliding in while the pointer is on
 // the top row. Keys, buttons, the wheel, menu commands, close requests and activation go to the
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/window.h"
@@ -112,13 +115,20 @@ class QtWindow : public QMainWindow, public Window {
   void ApplyItem(QAction* action, uint32_t state);
   int ChooseScale() const;
   void WaitForFrame();
-  // The picture laid over the back buffer's memory (no copy); true when it is a new one.
-  bool ViewPicture(const uint32_t* pixels, int width, int height, int stride);
+  // Copies the frame handed over into the window's own picture when it changed or the picture
+  // is new; true when the picture is new (first frame, another size, another back buffer) and
+  // must be repainted whole.
+  bool TakeFrame(const uint32_t* pixels, int width, int height, int stride, bool changed);
+  // The window's picture at that size (counted in the memory budget); true when made anew.
+  bool MakePicture(int width, int height);
+  void ReleasePicture();
 
   QtGameArea* area_ = nullptr;
   WindowEvents* events_ = nullptr;
   QMap<int32_t, QAction*> actions_;
-  QImage picture_;
+  QImage picture_;             // the last frame handed over, the window's own copy
+  size_t pictureBytes_ = 0;    // counted in the memory budget for it
+  const uint32_t* source_ = nullptr;  // the back buffer it was copied from
   QRect savedGeometry_;  // the window's place before full screen, restored after it
   int clientWidth_ = 640;
   int clientHeight_ = 480;

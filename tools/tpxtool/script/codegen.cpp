@@ -2,11 +2,18 @@
 // leaves the stack as it found it, so a return always finds only the locals above the frame
 // header, as the machine's return expects. The generator tracks the stack depth of each
 // function to refuse one that could not fit the 256-slot stack.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "compiler.h"
+#include "const_trace.h"
+#include "cp932.h"
+#include "resource_use.h"
+#include "source_lines.h"
 
 namespace tpxscript {
 
@@ -39,10 +46,121 @@ class Generator {
     for (const Function& f : m_.functions)
       if (f.exported)
         p_.exports.push_back({f.name + std::string(1, '\0'), static_cast<int>(f.params.size()), Operand::Ref(f.name, f.pos), f.pos});
+    TraceIndirectArguments();
     return std::move(p_);
   }
 
+  // The warnings found, each "file:line:col: warning: text", in source order.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> out;
+    for (const auto& [pos, text] : warnings_) out.push_back(FormatPos(pos) + ": warning: " + text);
+    return out;
+  }
+
  private:
+  // ---- what would go wrong at run time -------------------------------------------------------
+
+  struct PosLess {
+    bool operator()(const SourcePos& a, const SourcePos& b) const {
+      return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
+    }
+  };
+
+  void Warn(const SourcePos& pos, const std::string& text) {
+    for (const auto& [p, t] : warnings_)
+      if (!PosLess()(p, pos) && !PosLess()(pos, p) && t == text) return;
+    warnings_.emplace_back(pos, text);
+  }
+
+  // The text of an expression known while compiling: a literal, a constant, or a
+  // concatenation of them.
+  bool ConstText(const Expr& e, std::string& out, int depth = 0) const {
+    if (depth > 64) return false;
+    switch (e.kind) {
+      case Expr::Kind::String: out = e.bytes; return true;
+      case Expr::Kind::Name: {
+        int slot;
+        auto c = constants_.find(e.text);
+        if (FindLocal(e.text, slot) || c == constants_.end()) return false;
+        return ConstText(*c->second->value, out, depth + 1);
+      }
+      case Expr::Kind::Binary: {
+        std::string l, r;
+        if (e.text != "+" || !ConstText(*e.args[0], l, depth + 1) || !ConstText(*e.args[1], r, depth + 1)) return false;
+        out = l + r;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  static std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8Lossy(cp932) + "\""; }
+
+  // The first control character of a text, or -1 (a trail byte of a double-byte character is
+  // never one).
+  static int ControlCharacter(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        ++i;
+        continue;
+      }
+      if (c < 0x20 || c == 0x7F) return c;
+    }
+    return -1;
+  }
+
+  // The checks of one string that reaches `function`'s argument k. `constant`: the argument is
+  // that text itself, known here (not a value that may reach the call through a variable).
+  void CheckText(const std::string& function, int k, const std::string& text, const SourcePos& pos, bool constant) {
+    const std::string via = constant ? "" : " (it reaches " + function + " through a variable)";
+    if (function == "TextPrint" && k == 1) {
+      if (const int c = ControlCharacter(text); c >= 0) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", c);
+        Warn(pos, std::string("the text given to TextPrint holds a control character (") +
+                      (c == '\n' ? "\\n, " : c == '\t' ? "\\t, " : c == '\r' ? "\\r, " : "") + code +
+                      "), which draws as a box; the line break of a message is ~" + via);
+      }
+      if (text.size() > 511)
+        Warn(pos, "the text given to TextPrint is " + std::to_string(text.size()) +
+                      " bytes; TextPrint takes at most 511, the game ends with a fatal error when it prints this" + via);
+    }
+    if (function == "SaveName" && k == 0 && text.size() > 24) {
+      const std::string what = "the save caption " + Shown(text) + " is " + std::to_string(text.size()) +
+                               " bytes; a save file keeps 24, the save list cuts it there (also inside a character)";
+      if (constant) throw ScriptError(pos, what);
+      Warn(pos, what + via);
+    }
+    if (function == "SaveName" && k == 1 && text.size() > 16)
+      Warn(pos, "the save comment " + Shown(text) + " is " + std::to_string(text.size()) +
+                    " bytes; a save file keeps 16, the save list cuts it there (also inside a character)" + via);
+    if (const ResourceArgument* r = FindResourceArgument(function, k))
+      if (const std::string problem = ResourceNameProblem(text, r->kind); !problem.empty())
+        Warn(pos, function + " " + Shown(text) + ": " + problem + via);
+  }
+
+  void CheckSystemArguments(const Expr& call) {
+    for (size_t k = 0; k < call.args.size(); ++k) {
+      std::string text;
+      if (ConstText(*call.args[k], text)) CheckText(call.text, static_cast<int>(k), text, StartOf(*call.args[k]), true);
+    }
+  }
+
+  // Where an expression's text begins (a binary expression keeps its operator's position).
+  static const SourcePos& StartOf(const Expr& e) {
+    return e.kind == Expr::Kind::Binary ? StartOf(*e.args[0]) : e.pos;
+  }
+
+  // Strings that reach a system function through variables, parameters or return values: the
+  // same checks, as warnings at the string (the analysis cannot tell which path runs).
+  void TraceIndirectArguments() {
+    for (const StringConstant& c : TraceStringConstants(p_))
+      for (const StringReceiver& r : c.receivers)
+        if (!r.direct && !r.concatenated) CheckText(r.function, r.argument, c.text, p_.items[c.item].pos, false);
+    std::stable_sort(warnings_.begin(), warnings_.end(),
+                     [](const auto& a, const auto& b) { return PosLess()(a.first, b.first); });
+  }
   // ---- names -------------------------------------------------------------------------------
 
   void Claim(const std::string& name, const SourcePos& pos, const char* what) {
@@ -177,6 +295,7 @@ class Generator {
     if (static_cast<int>(e.args.size()) != argc)
       throw ScriptError(e.pos, "function '" + e.text + "' takes " + std::to_string(argc) + " argument" +
                                    (argc == 1 ? "" : "s") + ", " + std::to_string(e.args.size()) + " given");
+    if (!f) CheckSystemArguments(e);
     for (const ExprPtr& a : e.args) Gen(*a, true);
     if (f) {
       Emit("Call", {Operand::Ref(e.text, e.pos)}, e.pos, 0);
@@ -432,16 +551,33 @@ class Generator {
   int locals_ = 0;
   int depth_ = 0, maxDepth_ = 0;
   int labelCount_ = 0;
+  std::vector<std::pair<SourcePos, std::string>> warnings_;
 };
 
 }  // namespace
 
 Program GenerateProgram(const Module& module) { return Generator(module).Run(); }
 
+Program GenerateProgram(const Module& module, std::vector<std::string>& warnings) {
+  Generator g(module);
+  Program p = g.Run();
+  warnings = g.Warnings();
+  return p;
+}
+
 std::string CompileSource(const std::string& source, const std::string& fileName, const SourceReader& read) {
   Module m = ParseModule(source, fileName, read);
   Program p = GenerateProgram(m);
   return Encode(p);
+}
+
+CompiledScript CompileScript(const std::string& source, const std::string& fileName, const SourceReader& read) {
+  Module m = ParseModule(source, fileName, read);
+  CompiledScript out;
+  Program p = GenerateProgram(m, out.warnings);
+  out.image = Encode(p);
+  out.lines = BuildLineTable(p, out.image);
+  return out;
 }
 
 }  // namespace tpxscript

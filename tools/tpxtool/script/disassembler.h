@@ -6,6 +6,7 @@
 #include <string>
 
 #include "program.h"
+#include "script/line_table.h"
 
 namespace tpxscript {
 
@@ -14,6 +15,8 @@ Program DecodeImage(const std::string& image, const std::string& fileName);
 
 // The assembly text of a program (what `tpxtool script disasm` prints).
 std::string PrintProgram(const Program& program);
+// The same with the source lines of a line table as comments between the instructions.
+std::string PrintProgram(const Program& program, const HLineTable* lines);
 
 inline std::string Disassemble(const std::string& image, const std::string& fileName) {
   return PrintProgram(DecodeImage(image, fileName));

@@ -30,6 +30,29 @@ std::string FieldName(const std::string& field) {
   return nul == std::string::npos ? field : field.substr(0, nul);
 }
 
+int ItemSize(const Item& it) {
+  if (it.kind == Item::Kind::Label) return 0;
+  if (it.kind == Item::Kind::Data) return static_cast<int>(it.data.size());
+  int size = 1;
+  for (int k = 0; k < it.op->operandCount; ++k) {
+    size += OperandWidth(it.op->operands[k]);
+    if (it.op->operands[k] == OperandKind::Str && k < static_cast<int>(it.operands.size()))
+      size += static_cast<int>(it.operands[k].bytes.size());
+  }
+  return size;
+}
+
+std::vector<uint32_t> ItemOffsets(const Program& program) {
+  std::vector<uint32_t> offsets;
+  offsets.reserve(program.items.size());
+  uint32_t at = 4;
+  for (const Item& it : program.items) {
+    offsets.push_back(at);
+    at += static_cast<uint32_t>(ItemSize(it));
+  }
+  return offsets;
+}
+
 namespace {
 
 void Put8(std::string& out, int64_t v) { out += static_cast<char>(v & 0xFF); }
@@ -57,18 +80,6 @@ Range RangeOf(OperandKind k) {
     case OperandKind::Str: break;
   }
   return {0, 0, ""};
-}
-
-int ItemSize(const Item& it) {
-  if (it.kind == Item::Kind::Label) return 0;
-  if (it.kind == Item::Kind::Data) return static_cast<int>(it.data.size());
-  int size = 1;
-  for (int k = 0; k < it.op->operandCount; ++k) {
-    size += OperandWidth(it.op->operands[k]);
-    if (it.op->operands[k] == OperandKind::Str && k < static_cast<int>(it.operands.size()))
-      size += static_cast<int>(it.operands[k].bytes.size());
-  }
-  return size;
 }
 
 class Encoder {

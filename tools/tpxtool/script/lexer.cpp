@@ -215,6 +215,20 @@ class Lexer {
     Advance();
   }
 
+  // What to write instead of a character that starts an operator the language does not have.
+  std::string UnsupportedCharacter(char c) const {
+    if (mode_ != LexMode::Script) return std::string();
+    switch (c) {
+      case '?': return ": there is no ?: operator, use if and else";
+      case '.': return ": there are no members or methods; a value is a number, a string or an array";
+      case '|':
+      case '^':
+      case '~': return ": there are no bitwise operators, bit(x, n) tests bit n";
+      case '\'': return ": strings are written in double quotes";
+      default: return std::string();
+    }
+  }
+
   void LexPunct(Token& t) {
     static const char* const kTwo[] = {"==", "!=", "<=", ">=", "&&", "||", "+=", "-=", "*=", "/=", "%="};
     static const char kOne[] = "(){}[],;=<>+-*/%!&:#";
@@ -232,7 +246,7 @@ class Lexer {
     char c = src_[i_];
     if (!std::strchr(kOne, c) || c == '\0') {
       std::string ch = src_.substr(i_, Utf8SequenceLength(static_cast<unsigned char>(c)));
-      Fail(t.pos, "unexpected character '" + ch + "'");
+      Fail(t.pos, "unexpected character '" + ch + "'" + UnsupportedCharacter(c));
     }
     t.text = std::string(1, c);
     Advance();

@@ -42,7 +42,38 @@ class Parser {
   [[noreturn]] void Expected(const std::string& what) const {
     const Token& t = Cur();
     std::string found = t.kind == TokenKind::End ? "end of file" : "'" + t.text + "'";
-    Fail(t, what + " expected, found " + found);
+    // A form the language does not have is named with what to write instead; only a plain
+    // slip gets the bare "X expected".
+    const std::string hint = Unsupported(what);
+    Fail(t, hint.empty() ? what + " expected, found " + found : hint);
+  }
+
+  // What a form the language does not have would be written as instead, by the token where
+  // the parse stopped (and the one before it).
+  std::string Unsupported(const std::string& what) const {
+    const Token& t = Cur();
+    const Token* prev = i_ > 0 ? &toks_[i_ - 1] : nullptr;
+    const bool afterClose = prev && (prev->IsPunct("]") || prev->IsPunct(")"));
+    if (t.kind != TokenKind::Punct) return std::string();
+    if (t.IsPunct("[") && prev && prev->IsPunct("]"))
+      return "an element of an element (a[i][j]) is not supported, only a variable can be indexed: copy the element "
+             "into a variable first (var row = a[i]; row[j]) or use one key (a[i * W + j])";
+    if (t.IsPunct("[") && afterClose)
+      return "only a variable can be indexed, not a call's result or an expression in parentheses: store it in a "
+             "variable first (var r = f(); r[i])";
+    if (t.IsPunct("[")) return "there are no array literals: set the elements one by one (a[0] = x; a[1] = y;)";
+    if ((t.IsPunct("+") || t.IsPunct("-")) &&
+        ((prev && prev->IsPunct(t.text.c_str())) || Next().IsPunct(t.text.c_str())))
+      return "there is no " + t.text + t.text + ": write x " + t.text + "= 1";
+    if (t.IsPunct("=") && what != "an expression")
+      return "an assignment is a statement, not a value: write each assignment as a statement of its own";
+    if (t.IsPunct("&"))
+      return "there are no bitwise operators: bit(x, n) tests bit n (&name is only a function's code offset)";
+    if (t.IsPunct(",") && what == "']'") return "an element has one key: write a[i * W + j] for a table";
+    if (t.IsPunct(":")) return "there is no ?: operator: use if and else";
+    if (t.IsPunct("{") && afterClose && what == "';'")
+      return "only if, while and for take a block: there is no switch or do statement";
+    return std::string();
   }
   bool Accept(const char* punct) {
     if (!Cur().IsPunct(punct)) return false;

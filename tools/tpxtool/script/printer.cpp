@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "cp932.h"
 #include "disassembler.h"
+#include "file_io.h"
 
 namespace tpxscript {
 
@@ -123,18 +126,67 @@ void Pad(std::string& line, size_t column) {
   else line += ' ';
 }
 
+// The source lines of a line table, shown as comments before the code they became: the
+// place, and the line's text when the source file can be read from here.
+class SourceComments {
+ public:
+  explicit SourceComments(const HLineTable* table) : table_(table) {}
+
+  void Before(int64_t offset, std::string& out) {
+    if (!table_ || table_->Empty()) return;
+    const HSourcePlace place = table_->At(static_cast<uint32_t>(offset));
+    if (!place.file || (place.file == lastFile_ && place.line == lastLine_)) return;
+    lastFile_ = place.file;
+    lastLine_ = place.line;
+    std::string text = Line(*place.file, place.line);
+    const size_t first = text.find_first_not_of(" \t");
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    out += "    ; " + *place.file + ":" + std::to_string(place.line) + (text.empty() ? "" : ": " + text) + "\n";
+  }
+
+ private:
+  std::string Line(const std::string& file, int line) {
+    auto [it, fresh] = sources_.try_emplace(file);
+    if (fresh) {
+      std::string text;
+      try {
+        text = ReadWholeFile(file);
+      } catch (const ScriptError&) {
+      }
+      for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string l = text.substr(pos, nl - pos);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        it->second.push_back(std::move(l));
+        pos = nl + 1;
+      }
+    }
+    return line >= 1 && static_cast<size_t>(line) <= it->second.size() ? it->second[static_cast<size_t>(line) - 1] : "";
+  }
+
+  const HLineTable* table_;
+  const std::string* lastFile_ = nullptr;
+  int lastLine_ = 0;
+  std::map<std::string, std::vector<std::string>> sources_;
+};
+
 }  // namespace
 
-std::string PrintProgram(const Program& p) {
+std::string PrintProgram(const Program& p) { return PrintProgram(p, nullptr); }
+
+std::string PrintProgram(const Program& p, const HLineTable* lines) {
   std::string out;
   PrintHeader(p, out);
   int64_t offset = 4;
   char where[24];
+  SourceComments comments(lines);
   for (const Item& it : p.items) {
     if (it.kind == Item::Kind::Label) {
       out += "\n" + it.label + ":\n";
       continue;
     }
+    comments.Before(offset, out);
     std::string line = "    ";
     int64_t size = 0;
     if (it.kind == Item::Kind::Data) {

@@ -72,6 +72,10 @@ struct Program {
 // The name a field holds: its bytes up to the first NUL.
 std::string FieldName(const std::string& field);
 
+// The image offset of every item (code starts at 4), and the bytes one item takes.
+int ItemSize(const Item& item);
+std::vector<uint32_t> ItemOffsets(const Program& program);
+
 // The image bytes. CallSystem operands that name a system function not yet imported append an
 // import for it (argument count from the engine's table). Throws ScriptError on an undefined or
 // duplicate label, an operand out of range, or an unknown system function.

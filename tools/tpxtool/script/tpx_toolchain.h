@@ -12,5 +12,7 @@ namespace tpxscript {
 
 // Compiles the file at path (includes read from disk). Throws ScriptError.
 std::string CompileFile(const std::string& path);
+// The same with the line table and the warnings.
+CompiledScript CompileScriptFile(const std::string& path);
 
 }  // namespace tpxscript
