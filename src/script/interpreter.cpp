@@ -170,16 +170,18 @@ inline void ReleaseOperand(HSystem& s, HThread& t, HValue& v) {
   DropValue(s, t, b);
 }
 
-// The characters of a String or Text operand as the comparison tables read them ("" where
-// AsString gives none).
+// The characters of a String or Text operand as the comparison tables read them (AsString's:
+// a string constant's replacement when the run has one, "" where it gives none).
 inline bool IsStringLikeBits(uint64_t b) {
   return static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String) ||
          static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::Text);
 }
 inline const char* OperandText(const HSystem& s, uint64_t b) {
   const uint32_t u = Payload(b);
-  if (static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String))
+  if (static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String)) {
+    if (const char* replaced = s.stringOverrides.Find(u)) return replaced;
     return u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + u) : "";
+  }
   return u < 128 ? s.texts.texts[u].Text() : "";
 }
 inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
