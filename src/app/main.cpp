@@ -19,7 +19,6 @@
 #include "platform/headless/virtual_clock.h"
 #include "platform/movie_player.h"
 #include "platform/log.h"
-#include "platform/modules.h"
 #include "platform/single_instance.h"
 #include "script/stop_request.h"
 #include "translation/translation.h"
@@ -28,6 +27,12 @@
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
+#endif
+#if TPX_WITH_SDL
+#include "platform/sdl/sdl_audio.h"
+#endif
+#if TPX_WITH_FFMPEG
+#include "platform/ffmpeg/media_reader_ffmpeg.h"
 #endif
 
 namespace {
@@ -127,13 +132,7 @@ int main(int argc, char** argv) {
     // asking; starts nothing else. Without a window backend no copy can be running.
 #if TPX_WITH_QT
     const std::string folder = options.gameDir.empty() ? std::string() : ChooseGameFolder(options.gameDir, argv[0]);
-    std::string moduleError;
-    const HWindowModule* windowModule = LoadModuleAs<HWindowModule>("window", moduleError);
-    if (!windowModule) {
-      std::fprintf(stderr, "tpx: error: %s\n", moduleError.c_str());
-      return 1;
-    }
-    return windowModule->sendKill(folder.empty() ? nullptr : folder.c_str());
+    return QtPlatform::SendKill(folder.empty() ? nullptr : folder.c_str());
 #else
     LogNotice("no copy of the engine is running");
     return 0;
@@ -161,9 +160,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QtPlatform> qt;
   if (!options.headless) {
     std::string displayError;
-    // The window backend is a module opened here, so a headless run never loads Qt.
-    if (const HWindowModule* windowModule = LoadModuleAs<HWindowModule>("window", displayError))
-      qt = windowModule->create(argc, argv, options.scale, displayError);
+    qt = QtPlatform::Create(argc, argv, options.scale, displayError);
     if (!qt) {
       std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
       return 1;
@@ -179,10 +176,9 @@ int main(int argc, char** argv) {
 #if TPX_WITH_QT
   if (qt) movieSink = qt->GetMovieSink();
 #endif
-  // Movies and compressed sound: FFmpeg's module is opened by the first one played.
   std::unique_ptr<MoviePlayer> moviePlayer;
 #if TPX_WITH_FFMPEG
-  moviePlayer = std::make_unique<HLazyMoviePlayer>(movieSink);
+  moviePlayer = CreateMoviePlayer(movieSink);
 #endif
   (void)movieSink;
   platform.moviePlayer = moviePlayer.get();
@@ -190,11 +186,11 @@ int main(int argc, char** argv) {
   HeadlessAudio headlessAudio(options.audioOut);
   if (options.headless) platform.audio = &headlessAudio;
 #if TPX_WITH_SDL
-  HLazyAudioDevice sdlAudio;  // SDL's module, opened with the device
+  SdlAudio sdlAudio;
   if (!options.headless) platform.audio = &sdlAudio;
 #endif
 #if TPX_WITH_FFMPEG
-  HLazyMediaFactory ffmpegMedia;
+  FfmpegMediaReaderFactory ffmpegMedia;
   platform.media = &ffmpegMedia;
 #endif
   if (options.step >= 0) {
