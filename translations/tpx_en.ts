@@ -422,6 +422,14 @@
         <translation>Last played</translation>
     </message>
     <message>
+        <source>Translation</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message>
         <source>Never</source>
         <translation>Never</translation>
     </message>

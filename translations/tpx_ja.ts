@@ -422,6 +422,14 @@
         <translation>最後に遊んだ日時</translation>
     </message>
     <message>
+        <source>Translation</source>
+        <translation>翻訳</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
         <source>Never</source>
         <translation>まだ遊んでいません</translation>
     </message>
