@@ -497,6 +497,10 @@
         <translation>Save a Screenshot	Print</translation>
     </message>
     <message>
+        <source>Read Messages Aloud	V</source>
+        <translation>Read Messages Aloud	V</translation>
+    </message>
+    <message>
         <source>Details</source>
         <translation>Details</translation>
     </message>

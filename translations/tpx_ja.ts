@@ -497,6 +497,10 @@
         <translation>スクリーンショットを保存	Print</translation>
     </message>
     <message>
+        <source>Read Messages Aloud	V</source>
+        <translation>メッセージを読み上げる	V</translation>
+    </message>
+    <message>
         <source>Details</source>
         <translation>詳細</translation>
     </message>

@@ -15,6 +15,7 @@
 #include "app/engine_texts.h"
 #include "app/entry.h"
 #include "app/options.h"
+#include "app/reader_settings.h"
 #include "res/memory.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_audio.h"
@@ -183,6 +184,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 int main(int argc, char** argv) {
   HOptions options;
   std::string error;
+  LoadReaderSettings(ReaderSettingsPath(), options);  // the player's stored settings; the command line wins
   if (!ParseOptions(argc, argv, options, error) ||
       (!options.help && !options.version && !options.kill && !CheckOptionFiles(options, error))) {
     std::fprintf(stderr, "tpx: %s\nTry 'tpx --help'.\n", error.c_str());

@@ -15,6 +15,8 @@ struct HApplication;
 // window adds the item; the game's menu model knows nothing of it).
 constexpr uint32_t kVkSnapshot = 0x2C;
 constexpr int32_t kCmdScreenshot = kWindowCmdScreenshot;
+// The window's "Read Messages Aloud" item: self-voicing's toggle, as the V key.
+constexpr int32_t kCmdSelfVoicing = kWindowCmdSelfVoicing;
 
 // $XDG_PICTURES_DIR/TPX, else ~/Pictures/TPX (UTF-8).
 std::string ScreenshotFolder();

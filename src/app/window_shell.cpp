@@ -39,6 +39,7 @@ void HMainWindow::CreateMainWindow() {
     w->SetFrameRate(app.options.maxFps);
   }
   fullScreenAvailable = w && w->FullScreenAvailable();
+  if (w && app.speech) w->ShowSelfVoicing(app.speech->IsOn());  // before the menu: its item joins it
   menu.Attach(w);
   if (fullScreenAvailable) menu.EnableMenuCommand(kCmdFullScreen, true);
   // The labels are still empty here: the item shows no text until SysAtSkipName sets them.
@@ -80,6 +81,15 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
+// The V key and the window's item: the item's check shows what the toggle gave (a voice that
+// cannot start leaves it off).
+void HMainWindow::ToggleSelfVoicing() {
+  SpeechControl* speech = theApp->speech;
+  if (!speech) return;
+  speech->Toggle();
+  if (theApp->window && !closed) theApp->window->ShowSelfVoicing(speech->IsOn());
+}
+
 // The accelerator has no item: it works while full screen is available; the screenshot item is
 // the window's own, outside the game's menu, and always works. A menu command works
 // only while its item exists and is not grayed, by whatever road it comes (the menu, a
@@ -87,6 +97,7 @@ void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 bool HMainWindow::CommandEnabled(int32_t id) const {
   if (id == kCmdSwitchScreen) return fullScreenAvailable;
   if (id == kCmdScreenshot) return true;  // the window's own item, never grayed
+  if (id == kCmdSelfVoicing) return theApp->speech != nullptr;
   return menu.IsMenuCommandEnabled(id);
 }
 
@@ -106,6 +117,7 @@ void HMainWindow::Command(int32_t id) {
     case kCmdOtherSettings:
     case kCmdCharacterSettings: OpenSettingsDialog(id); break;
     case kCmdScreenshot: screenshotRequested = true; break;
+    case kCmdSelfVoicing: ToggleSelfVoicing(); break;
     default: break;
   }
 }
@@ -140,7 +152,7 @@ void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
   }
   // The self-voicing key: no input code of the game, so the game sees nothing of it.
   if (virtualKey == kSpeechToggleKey && theApp->speech && !(keyData & kKeyRepeatBit) && !theApp->input.altHeld)
-    theApp->speech->Toggle();
+    ToggleSelfVoicing();
   theApp->input.KeyDown(virtualKey, keyData);
   theApp->movie.CheckMovieSkip(theApp->input.held);  // also for keys that have no input code
 }

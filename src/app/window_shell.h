@@ -67,6 +67,8 @@ struct HMainWindow : WindowEvents {
   // Carries out a menu command or the accelerator, only while CommandEnabled(id).
   void Command(int32_t id);
   bool CommandEnabled(int32_t id) const;
+  // Self-voicing on or off (the V key, the window's item), the item's check following.
+  void ToggleSelfVoicing();
 
   // Posting; a full queue drops the message (16 are never outstanding in practice).
   void Post(Posted kind, int32_t id = 0);

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 
-// The one command the window adds to the game's menu bar itself: "Save a Screenshot" at the
-// end of the first popup, reported through WindowEvents::OnCommand like the menu's own.
+// The commands the window adds to the game's menu bar itself, at the end of the first popup,
+// reported through WindowEvents::OnCommand like the menu's own: "Save a Screenshot" and the
+// checkable "Read Messages Aloud" (self-voicing, checked while it is on).
 constexpr int32_t kWindowCmdScreenshot = 40100;
+constexpr int32_t kWindowCmdSelfVoicing = 40101;
 
 // Menu item state bits, the values the menu resource uses (MFS_GRAYED, MFS_CHECKED).
 constexpr uint32_t kMenuGrayed = 0x3;
@@ -66,6 +68,9 @@ struct Window {
   virtual void SetMenu(const MenuEntry* entries, int count) { (void)entries, (void)count; }
   virtual void SetMenuItemState(int32_t id, uint32_t state) { (void)id, (void)state; }
   virtual void SetMenuItemText(int32_t id, const char* text) { (void)id, (void)text; }
+  // The window's own "Read Messages Aloud" item: it is there from the next SetMenu on, once
+  // this is first called (a run with self-voicing built in), checked while `on`.
+  virtual void ShowSelfVoicing(bool on) { (void)on; }
   // Opens the menu bar's first menu for the keys to walk (a gamepad's Start button).
   virtual void OpenMenu() {}
   // While a menu is open: the key (an arrow, Enter or Escape) walks it, and true is returned;

@@ -163,3 +163,24 @@ TEST_F(SelfVoicingRun, ReadAsTheMessageStartsBySetting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Self-voicing kept as the player's setting ($XDG_CONFIG_HOME/tpx/readers.conf): on without
+// the option, off when the file says so.
+TEST_F(SelfVoicingRun, TheStoredSettingTurnsItOn) {
+  Compile(100);
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = saved ? saved : "";
+  fs::create_directories(dir_ / "config" / "tpx");
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  std::ofstream(dir_ / "config" / "tpx" / "readers.conf") << "self-voicing = on\nspeech-rate = 200\n";
+  EXPECT_GT(Level(""), -40) << "speech by the stored setting";
+  std::ofstream(dir_ / "config" / "tpx" / "readers.conf") << "self-voicing = off\n";
+  EXPECT_EQ(Level(""), -200);
+  EXPECT_GT(Level("--self-voicing"), -40) << "the command line turns it on over the file";
+  if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

@@ -285,6 +285,7 @@ void QtWindow::SetMenu(const MenuEntry* entries, int count) {
     }
   }
   AddScreenshotItem(menus.empty() ? nullptr : menus[0]);
+  AddSelfVoicingItem(menus.empty() ? nullptr : menus[0]);
   if (!fullScreen_) adjustSize();  // the bar's height joins the window's
 }
 
@@ -297,6 +298,29 @@ void QtWindow::AddScreenshotItem(QMenu* first) {
   connect(action, &QAction::triggered, this, [this] {
     if (WindowEvents* events = Events()) events->OnCommand(kWindowCmdScreenshot);
   });
+}
+
+// Self-voicing's item: Qt flips the check by itself on a click, but the check shows what the
+// engine reports (ShowSelfVoicing), so a toggle that fails leaves it unchecked.
+void QtWindow::AddSelfVoicingItem(QMenu* first) {
+  selfVoicingAction_ = nullptr;
+  if (!first || !selfVoicingItem_) return;
+  if (!screenshotItem_) first->addSeparator();
+  QAction* action = first->addAction(QString::fromStdString(Tr("desktop", "Read Messages Aloud\tV")));
+  action->setObjectName("self-voicing");
+  action->setCheckable(true);
+  action->setChecked(selfVoicingOn_);
+  connect(action, &QAction::triggered, this, [this, action] {
+    action->setChecked(selfVoicingOn_);
+    if (WindowEvents* events = Events()) events->OnCommand(kWindowCmdSelfVoicing);
+  });
+  selfVoicingAction_ = action;
+}
+
+void QtWindow::ShowSelfVoicing(bool on) {
+  selfVoicingItem_ = true;
+  selfVoicingOn_ = on;
+  if (selfVoicingAction_) selfVoicingAction_->setChecked(on);
 }
 
 void QtWindow::SetMenuItemState(int32_t id, uint32_t state) {

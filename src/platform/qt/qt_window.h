@@ -101,6 +101,9 @@ class QtWindow : public QMainWindow, public Window {
   // The engine's "Save a Screenshot" item at the end of the first popup (a player's window
   // has it; a window built alone shows the game's menu only).
   void EnableScreenshotItem() { screenshotItem_ = true; }
+  // The engine's checkable "Read Messages Aloud" item below it, once the engine has shown
+  // its state (a run with self-voicing built in does before building the menu).
+  void ShowSelfVoicing(bool on) override;
   int Scale() const { return scale_; }
 
   int ClientWidth() const { return clientWidth_; }
@@ -119,7 +122,11 @@ class QtWindow : public QMainWindow, public Window {
  private:
   void ApplyItem(QAction* action, uint32_t state);
   void AddScreenshotItem(QMenu* first);
+  void AddSelfVoicingItem(QMenu* first);
   bool screenshotItem_ = false;
+  bool selfVoicingItem_ = false;
+  bool selfVoicingOn_ = false;  // kept across menu rebuilds
+  QAction* selfVoicingAction_ = nullptr;
   int ChooseScale() const;
   void WaitForFrame();
   // Copies the frame handed over into the window's own picture when it changed or the picture
