@@ -394,6 +394,38 @@
 <context>
     <name>library</name>
     <message>
+        <source>&amp;Gamepad…</source>
+        <translation>&amp;Gamepad…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>The gamepad settings ended with an error.</source>
+        <translation>The gamepad settings ended with an error.</translation>
+    </message>
+    <message>
+        <source>The gamepad settings could not be opened.</source>
+        <translation>The gamepad settings could not be opened.</translation>
+    </message>
+    <message>
+        <source>The gamepad (Gamepad… changes it):</source>
+        <translation>The gamepad (Gamepad… changes it):</translation>
+    </message>
+    <message>
+        <source>Left stick: the pointer</source>
+        <translation>Left stick: the pointer</translation>
+    </message>
+    <message>
+        <source>Right stick up and down: the wheel</source>
+        <translation>Right stick up and down: the wheel</translation>
+    </message>
+    <message>
         <source>TPX — Game Library</source>
         <translation>TPX — Game Library</translation>
     </message>

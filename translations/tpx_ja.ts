@@ -394,6 +394,38 @@
 <context>
     <name>library</name>
     <message>
+        <source>&amp;Gamepad…</source>
+        <translation>ゲームパッド(&amp;G)…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>The gamepad settings ended with an error.</source>
+        <translation>ゲームパッドの設定がエラーで終了しました。</translation>
+    </message>
+    <message>
+        <source>The gamepad settings could not be opened.</source>
+        <translation>ゲームパッドの設定を開けませんでした。</translation>
+    </message>
+    <message>
+        <source>The gamepad (Gamepad… changes it):</source>
+        <translation>ゲームパッド（「ゲームパッド…」で変更できます）:</translation>
+    </message>
+    <message>
+        <source>Left stick: the pointer</source>
+        <translation>左スティック: ポインター</translation>
+    </message>
+    <message>
+        <source>Right stick up and down: the wheel</source>
+        <translation>右スティック上下: ホイール</translation>
+    </message>
+    <message>
         <source>TPX — Game Library</source>
         <translation>TPX — ゲームライブラリ</translation>
     </message>

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +19,9 @@
 #include <ctime>
 #include <filesystem>
 
+#if TPX_LIBRARY_GAMEPAD
+#include "gamepad/gamepad_config.h"
+#endif
 #include "platform/texts.h"
 #include "script/stop_request.h"
 #include "translation/translation.h"
@@ -100,6 +104,14 @@ LibraryWindow::LibraryWindow(std::string listFile, QString program, QStringList 
   play_ = new QPushButton(T("&Play"), central);
   play_->setObjectName("play");
   play_->setDefault(true);
+  gamepad_ = new QPushButton(T("&Gamepad…"), central);
+  gamepad_->setObjectName("gamepad");
+  auto* help = new QPushButton(T("&Help"), central);
+  help->setObjectName("help");
+#if !TPX_LIBRARY_GAMEPAD
+  gamepad_->hide();  // a build without gamepads has no mapping to show or change
+  help->hide();
+#endif
   status_ = new QLabel(central);
   status_->setObjectName("status");
   status_->setWordWrap(true);
@@ -108,6 +120,8 @@ LibraryWindow::LibraryWindow(std::string listFile, QString program, QStringList 
   buttons->addWidget(add);
   buttons->addWidget(remove_);
   buttons->addStretch(1);
+  buttons->addWidget(gamepad_);
+  buttons->addWidget(help);
   buttons->addWidget(play_);
   auto* layout = new QVBoxLayout(central);
   layout->addWidget(list_, 1);
@@ -119,6 +133,8 @@ LibraryWindow::LibraryWindow(std::string listFile, QString program, QStringList 
   connect(add, &QPushButton::clicked, this, &LibraryWindow::ChooseAndAdd);
   connect(remove_, &QPushButton::clicked, this, &LibraryWindow::RemoveSelected);
   connect(play_, &QPushButton::clicked, this, &LibraryWindow::PlaySelected);
+  connect(gamepad_, &QPushButton::clicked, this, &LibraryWindow::OpenGamepadSettings);
+  connect(help, &QPushButton::clicked, this, &LibraryWindow::ShowHelp);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     remove_->setEnabled(Selected() != nullptr);
@@ -239,6 +255,51 @@ void LibraryWindow::Play(const LibraryGame& game) {
   ++running_;
   SetStatus(T("Playing %1").arg(title));
   process->start(program_, QStringList(args_) << folder);
+}
+
+// The settings page is the engine's own (`--gamepad-settings`), in a process like a game; one
+// at a time, so two pages never write the file over each other.
+void LibraryWindow::OpenGamepadSettings() {
+  auto* process = new QProcess(this);
+  process->setObjectName("gamepad-settings");
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  gamepad_->setEnabled(false);
+  auto done = [this, process] {
+    gamepad_->setEnabled(true);
+    process->deleteLater();
+  };
+  connect(process, &QProcess::finished, this, [this, done](int code, QProcess::ExitStatus how) {
+    if (how != QProcess::NormalExit || code != 0) SetStatus(T("The gamepad settings ended with an error."));
+    done();
+  });
+  connect(process, &QProcess::errorOccurred, this, [this, done](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    SetStatus(T("The gamepad settings could not be opened."));
+    done();
+  });
+  process->start(program_, QStringList(args_) << "--gamepad-settings");
+}
+
+QString LibraryWindow::HelpText() const {
+  QString text = T("The gamepad (Gamepad… changes it):") + "\n";
+#if TPX_LIBRARY_GAMEPAD
+  // The labels in the language of the window's own texts.
+  const Texts* texts = CurrentTexts();
+  const bool japanese = texts && texts->Language() == "ja";
+  const GamepadMapping mapping = LoadGamepadMapping(GamepadMappingPath());
+  for (int c = 0; c < PadState::kControlCount; ++c)
+    text += QString::fromUtf8(GamepadControlLabel(c, japanese)) + ": " +
+            QString::fromUtf8(PadActionLabel(int(mapping.action[c]), japanese)) + "\n";
+#endif
+  text += T("Left stick: the pointer") + "\n" + T("Right stick up and down: the wheel");
+  return text;
+}
+
+void LibraryWindow::ShowHelp() {
+  auto* box = new QMessageBox(QMessageBox::Information, T("Help"), HelpText(), QMessageBox::Ok, this);
+  box->setObjectName("help-box");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 int RunLibraryWindow(const std::string& listFile, const std::string& program, const std::string& language) {

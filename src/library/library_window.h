@@ -1,8 +1,11 @@
 // LibraryWindow: the game library on Qt Widgets. The list (picture, title, folder, last
 // played), Add… (a chooser accepting a folder or a script image), Remove, Play and a double
-// click to play; each game runs as `PROGRAM [ARGS] GAME_DIR` in a process of its own. Every
-// control has an objectName ("games", "add", "remove", "play", "status", the chooser
-// "chooser") so tests drive the real window.
+// click to play; each game runs as `PROGRAM [ARGS] GAME_DIR` in a process of its own. Where
+// gamepads are built in, Gamepad… opens the engine's gamepad settings page
+// (`PROGRAM [ARGS] --gamepad-settings`, a process too) and Help shows the current mapping.
+// Every control has an objectName ("games", "add", "remove", "play", "gamepad", "help",
+// "status", the chooser "chooser", the help box "help-box", the settings page's process
+// "gamepad-settings") so tests drive the real window.
 #pragma once
 
 #include <QFileDialog>
@@ -51,6 +54,8 @@ class LibraryWindow : public QMainWindow {
   QString Status() const;
   // Games started from here that still run.
   int Running() const;
+  // The help's text: the gamepad's mapping as stored now, in the engine's language.
+  QString HelpText() const;
   // The arguments given before the folder from now on.
   void SetArguments(QStringList args) { args_ = std::move(args); }
 
@@ -64,6 +69,8 @@ class LibraryWindow : public QMainWindow {
   void ChooseAndAdd();
   void Play(const LibraryGame& game);
   void SetStatus(const QString& text);
+  void OpenGamepadSettings();
+  void ShowHelp();
   const LibraryGame* Selected() const;
 
   GameLibrary library_;
@@ -72,6 +79,7 @@ class LibraryWindow : public QMainWindow {
   QTreeWidget* list_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* play_ = nullptr;
+  QPushButton* gamepad_ = nullptr;
   QLabel* status_ = nullptr;
   int running_ = 0;
 };

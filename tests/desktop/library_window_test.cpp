@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,10 +21,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "library/game_library.h"
 #include "library/library_window.h"
+#include "platform/qt/qt_texts.h"
+#include "platform/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +175,63 @@ TEST(LibraryWindow, ADamagedListIsSaidAndSetAside) {
                                                list.string() + ".bad and the library starts empty.");
   EXPECT_TRUE(Titles(window).isEmpty());
   EXPECT_TRUE(fs::exists(list.string() + ".bad"));
+}
+
+// The gamepad from the library: Help shows the mapping as stored, in the window's language;
+// Gamepad… runs the engine's settings page (`tpx --gamepad-settings`) as a process of its own,
+// one at a time, and the library goes on when it ends.
+TEST(LibraryWindow, GamepadHelpAndSettingsPage) {
+  const fs::path work = fs::path(gOutput) / "gamepad";
+  fs::remove_all(work);
+  fs::create_directories(work / "config" / "tpx");
+  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  std::ofstream(work / "config" / "tpx" / "gamepad.conf") << "a = cancel\nstart = none\n";
+  LibraryWindow window((work / "library.txt").string(), QString::fromStdString(gBinary + "/src/app/tpx"),
+                       {"--lang", "en"});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  window.findChild<QPushButton*>("help")->click();
+  QApplication::processEvents();
+  auto* box = window.findChild<QMessageBox*>("help-box");
+  ASSERT_NE(box, nullptr);
+  const QString shown = box->text();
+  EXPECT_TRUE(shown.contains("A: cancel (right click, Escape)\n")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Start: nothing\n")) << "the stored mapping, not the default";
+  EXPECT_TRUE(shown.contains("B: cancel (right click, Escape)\n")) << "the default where the file says nothing";
+  EXPECT_TRUE(shown.contains("Left stick: the pointer"));
+  box->close();
+  {
+    std::string error;
+    const std::unique_ptr<Texts> japanese = CreateQtTexts("ja", error);
+    ASSERT_TRUE(japanese) << error;
+    SetTexts(japanese.get());
+    const QString text = window.HelpText();
+    SetTexts(nullptr);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("ゲームパッド（「ゲームパッド…」で変更できます）:\n")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("A: キャンセル（右クリック・Escape）\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("スタート: なし\n")));
+  }
+
+  auto* gamepad = window.findChild<QPushButton*>("gamepad");
+  gamepad->click();
+  auto* page = window.findChild<QProcess*>("gamepad-settings");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->waitForStarted(30000));
+  EXPECT_FALSE(gamepad->isEnabled()) << "one page at a time";
+  std::ifstream cmdline("/proc/" + std::to_string(page->processId()) + "/cmdline");
+  std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  for (char& c : args) if (c == '\0') c = ' ';
+  EXPECT_NE(args.find("tpx --lang en --gamepad-settings "), std::string::npos) << args;
+  QTest::qWait(1500);
+  EXPECT_EQ(page->state(), QProcess::Running) << "the page waits for the player";
+  QSignalSpy ended(page, &QProcess::finished);
+  page->terminate();
+  ASSERT_TRUE(ended.wait(30000));
+  QApplication::processEvents();
+  EXPECT_TRUE(gamepad->isEnabled());
+  EXPECT_TRUE(window.isVisible());
+  window.close();
 }
 
 }  // namespace
