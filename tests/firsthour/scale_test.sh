@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window scale under an X server of its own (xvfb-run with a 1920 x 1400 screen): the demo
+# The window scale under an X server of its own (xvfb_run.sh with a 1920 x 1400 screen): the demo
 # at --scale 2 shows exactly the headless frame with every pixel doubled; the pointer over
 # the star's scaled place lights the star (the game's hit test sees game pixels) and a click
 # reaches the game; --scale auto picks the largest whole scale that fits the screen.
