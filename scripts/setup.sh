@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth x11-utils
   ffmpeg lua5.4
   qt6-translations-l10n desktop-file-utils man-db gettext
+  python3-websockets libespeak-ng-dev espeak-ng-data
+  qt6-l10n-tools appstream lintian fakeroot dpkg-dev libxml2-utils shared-mime-info
   fonts-dejavu-core fonts-unfonts-core fonts-wqy-zenhei
 )
 
