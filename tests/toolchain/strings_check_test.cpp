@@ -63,6 +63,21 @@ const ArgCase kArgs[] = {
      "function t(w) { TextBuff(0, w, 100); }\nfunction main() { t(5); ThreadStart(1, &t); }", false, {}},
 };
 
+// A value handed down through thousands of functions: given up on, not followed to the
+// bottom of the machine's stack.
+TEST(Args, AVeryLongChainOfParametersIsNotKnown) {
+  std::string source = "function f0(w) { TextBuff(0, w, 100); }\n";
+  for (int k = 1; k < 3000; ++k)
+    source += "function f" + std::to_string(k) + "(w) { f" + std::to_string(k - 1) + "(w); }\n";
+  source += "function main() { f2999(640); }\n";
+  const Program p = DecodeImage(tpxtest::CompileText(source), "test.bch");
+  const CallArguments args(p);
+  const std::vector<size_t> calls = args.SystemCalls("TextBuff");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(args.Values(calls[0], 1).known);
+  EXPECT_EQ(args.Values(calls[0], 2).values, std::vector<int64_t>{100});
+}
+
 INSTANTIATE_TEST_SUITE_P(Args, ArgTest, testing::ValuesIn(kArgs),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -23,6 +23,7 @@ struct Node {
 
 constexpr size_t kMaxValues = 64;     // more possible values than this: not worth knowing
 constexpr int kResolveBudget = 20000; // steps for one question, so a crafted image cannot spin
+constexpr int kMaxDepth = 200;        // values passed on deeper than this: not known
 
 bool Is(const Item& it, const char* name) { return it.kind == Item::Kind::Instruction && !std::strcmp(it.op->name, name); }
 
@@ -91,9 +92,13 @@ struct CallArguments::Impl {
   void FindFunctions() {
     const std::vector<uint32_t> offsets = ItemOffsets(p);
     std::map<std::string, uint32_t> labels;
+    std::map<uint32_t, size_t> functionAtOffset;
     for (size_t i = 0; i < p.items.size(); ++i) {
       if (p.items[i].kind == Item::Kind::Label) labels[p.items[i].label] = offsets[i];
-      if (Is(p.items[i], "Enter")) starts.push_back(i);
+      if (Is(p.items[i], "Enter")) {
+        functionAtOffset[offsets[i]] = starts.size();
+        starts.push_back(i);
+      }
     }
     auto functionAt = [&](const Operand& o) -> size_t {
       int64_t target = o.number;
@@ -102,9 +107,8 @@ struct CallArguments::Impl {
         if (l == labels.end()) return SIZE_MAX;
         target = l->second;
       }
-      for (size_t f = 0; f < starts.size(); ++f)
-        if (offsets[starts[f]] == uint32_t(target)) return f;
-      return SIZE_MAX;
+      auto f = functionAtOffset.find(uint32_t(target));
+      return f == functionAtOffset.end() ? SIZE_MAX : f->second;
     };
     // Calls by the script; the entry, exports and every function whose address is taken
     // (threads, handlers) the engine starts with arguments the script does not show.
@@ -229,7 +233,7 @@ struct CallArguments::Impl {
   }
 
   IntValues Resolve(int id) const {
-    if (--budget < 0) return {};
+    if (--budget < 0 || int(active.size()) > kMaxDepth) return {};
     if (auto m = memo.find(id); m != memo.end()) return m->second;
     if (active.count(id)) {
       cycled = true;
