@@ -78,6 +78,28 @@ TEST(Args, AVeryLongChainOfParametersIsNotKnown) {
   EXPECT_EQ(args.Values(calls[0], 2).values, std::vector<int64_t>{100});
 }
 
+// Crafted code: a function reading slots past its arguments, called with too few values on
+// the stack, or taking a negative count of them. Nothing known, nothing read past an end.
+TEST(Args, SlotsOutsideTheArgumentsAreNotKnown) {
+  const Program p = ParseAssembly(
+      ".entry start\n.import TextBuff 3\n"
+      "start:\n    Enter 0, 0\n    PushByte 5\n    Call one\n    Call odd\n    Return\n"
+      "one:\n    Enter 1, 0\n    PushByte 0\n    PushLocal -1\n    PushLocal 3\n    CallSystem TextBuff\n"
+      "    Return\n"
+      "odd:\n    Enter -2, 0\n    PushLocal -5\n    PushLocal -1\n    PushByte 1\n    CallSystem TextBuff\n"
+      "    Return\n",
+      "crafted.tas");
+  const CallArguments args(p);
+  const std::vector<size_t> calls = args.SystemCalls("TextBuff");
+  ASSERT_EQ(calls.size(), 2u);
+  const std::vector<std::vector<bool>> known = {{true, false, false}, {false, false, true}};
+  for (size_t c = 0; c < calls.size(); ++c) {
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(args.Values(calls[c], a).known, known[c][size_t(a)]) << c << " " << a;
+    EXPECT_FALSE(args.Values(calls[c], -1).known);
+    EXPECT_FALSE(args.Values(calls[c], 3).known);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Args, ArgTest, testing::ValuesIn(kArgs),
                          [](const auto& info) { return std::string(info.param.name); });
 

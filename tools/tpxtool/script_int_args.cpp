@@ -226,7 +226,11 @@ struct CallArguments::Impl {
       const int k = int(n.value) + ArgcOfEnter(n.function) + 1;
       auto calls = callers.find(n.function);
       if (k < 0 || calls == callers.end()) return {};
-      for (size_t call : calls->second) sources.push_back(callArgs.at(call)[size_t(k)]);
+      for (size_t call : calls->second) {
+        const std::vector<int>& args = callArgs.at(call);
+        if (size_t(k) >= args.size()) return {};  // a slot above the arguments (a crafted image)
+        sources.push_back(args[size_t(k)]);
+      }
     }
     if (sources.empty()) return {};  // never given a value: False
     return JoinAll(sources);
