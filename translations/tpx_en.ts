@@ -422,6 +422,14 @@
         <translation>Last played</translation>
     </message>
     <message>
+        <source>Translation</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message>
         <source>Never</source>
         <translation>Never</translation>
     </message>
@@ -608,6 +616,26 @@ The Print key saves a screenshot in $XDG_PICTURES_DIR/TPX (~/Pictures/TPX).</tra
     <message>
         <source>  --text-clipboard    copy each completed message to the clipboard</source>
         <translation>  --text-clipboard    copy each completed message to the clipboard</translation>
+    </message>
+    <message>
+        <source>  --self-voicing      read each message aloud from the start (the V key turns it on
+                      and off at any time)</source>
+        <translation>  --self-voicing      read each message aloud from the start (the V key turns it on
+                      and off at any time)</translation>
+    </message>
+    <message>
+        <source>  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)</source>
+        <translation>  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)</translation>
+    </message>
+    <message>
+        <source>  --speech-start      read each message as it starts printing, not once it is complete</source>
+        <translation>  --speech-start      read each message as it starts printing, not once it is complete</translation>
+    </message>
+    <message>
+        <source>  --gamepad-settings  choose what each gamepad button does (kept in
+                      $XDG_CONFIG_HOME/tpx/gamepad.conf), then exit</source>
+        <translation>  --gamepad-settings  choose what each gamepad button does (kept in
+                      $XDG_CONFIG_HOME/tpx/gamepad.conf), then exit</translation>
     </message>
     <message>
         <source>  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy

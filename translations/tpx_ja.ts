@@ -422,6 +422,14 @@
         <translation>最後に遊んだ日時</translation>
     </message>
     <message>
+        <source>Translation</source>
+        <translation>翻訳</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
         <source>Never</source>
         <translation>まだ遊んでいません</translation>
     </message>
@@ -607,6 +615,26 @@ Print キーでスクリーンショットを $XDG_PICTURES_DIR/TPX（~/Pictures
     <message>
         <source>  --text-clipboard    copy each completed message to the clipboard</source>
         <translation>  --text-clipboard    完了したメッセージをクリップボードにコピーします</translation>
+    </message>
+    <message>
+        <source>  --self-voicing      read each message aloud from the start (the V key turns it on
+                      and off at any time)</source>
+        <translation>  --self-voicing      はじめから各メッセージを読み上げます（V キーでいつでも
+                      オン・オフできます）</translation>
+    </message>
+    <message>
+        <source>  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)</source>
+        <translation>  --speech-rate WPM   読み上げの速さ、1分あたり 80～450 語（既定 175）</translation>
+    </message>
+    <message>
+        <source>  --speech-start      read each message as it starts printing, not once it is complete</source>
+        <translation>  --speech-start      メッセージを表示し終えてからでなく、表示が始まったときに読み上げます</translation>
+    </message>
+    <message>
+        <source>  --gamepad-settings  choose what each gamepad button does (kept in
+                      $XDG_CONFIG_HOME/tpx/gamepad.conf), then exit</source>
+        <translation>  --gamepad-settings  ゲームパッドの各ボタンの働きを選んで終了します（設定は
+                      $XDG_CONFIG_HOME/tpx/gamepad.conf に保存）</translation>
     </message>
     <message>
         <source>  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy

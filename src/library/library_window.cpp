@@ -16,13 +16,23 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/texts.h"
 #include "script/stop_request.h"
+#include "translation/translation.h"
 
 namespace {
 
 QString T(const char* source) { return QString::fromStdString(Tr("library", source)); }
+
+// The translation the game plays with when started from here (the one beside it for the
+// locale's language), by its file name, or "none".
+QString TranslationOf(const LibraryGame& g) {
+  const HTranslationChoice choice = ChooseTranslation("", "", false, g.folder);
+  if (choice.file.empty()) return T("none");
+  return QString::fromStdString(std::filesystem::path(choice.file).filename().string());
+}
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kPictureSize = 48;
@@ -74,14 +84,15 @@ LibraryWindow::LibraryWindow(std::string listFile, QString program, QStringList 
   auto* central = new QWidget(this);
   list_ = new QTreeWidget(central);
   list_->setObjectName("games");
-  list_->setColumnCount(3);
-  list_->setHeaderLabels({T("Title"), T("Folder"), T("Last played")});
+  list_->setColumnCount(4);
+  list_->setHeaderLabels({T("Title"), T("Folder"), T("Last played"), T("Translation")});
   list_->setRootIsDecorated(false);
   list_->setIconSize(QSize(kPictureSize, kPictureSize));
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   auto* add = new QPushButton(T("&Add…"), central);
   add->setObjectName("add");
   remove_ = new QPushButton(T("&Remove"), central);
@@ -140,7 +151,7 @@ void LibraryWindow::Reload() {
 void LibraryWindow::Fill() {
   list_->clear();
   for (const LibraryGame& g : library_.Games()) {
-    auto* item = new QTreeWidgetItem(list_, {Q(g.title), Q(g.folder), LastPlayed(g.lastPlayed)});
+    auto* item = new QTreeWidgetItem(list_, {Q(g.title), Q(g.folder), LastPlayed(g.lastPlayed), TranslationOf(g)});
     item->setIcon(0, GameIcon(g));
     item->setData(0, Qt::UserRole, Q(g.folder));
   }

@@ -1,6 +1,7 @@
 // The library window on a real X server (run under xvfb-run): shown empty with its hint, a
 // picture of it kept in the test's output folder, games added through the folder chooser as a
-// player would (a folder, a script image, and a folder without a game, refused plainly), Play
+// player would (a folder, a script image, and a folder without a game, refused plainly) and
+// shown with the translation each plays with, Play
 // starting the built tpx in a process of its own (which records its last play), a game's
 // fatal end reported while the library goes on, and Remove.
 //   library_window_test BINARY_DIR OUTPUT_DIR
@@ -86,6 +87,12 @@ TEST(LibraryWindow, AddPlayAndSurviveAGamesFatalEnd) {
   fs::create_directories(work / "broken");
   std::ofstream(work / "broken" / "BROKEN.BCH") << "not a script image";
   fs::create_directories(work / "nothing");
+  // The good game has an English translation beside it, which a player of that locale gets.
+  fs::create_directories(work / "good" / "translations");
+  std::ofstream(work / "good" / "translations" / "en.po") << "msgid \"\"\nmsgstr \"\"\n";
+  setenv("LANG", "en_US.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
 
   const std::string list = GameLibrary::DefaultFile();
   LibraryWindow window(list, QString::fromStdString(gBinary + "/src/app/tpx"), {"--step", "16", "--ticks", "40"});
@@ -99,6 +106,12 @@ TEST(LibraryWindow, AddPlayAndSurviveAGamesFatalEnd) {
   EXPECT_EQ(Titles(window), QStringList{"Library Good"});
   AddThroughChooser(window, QString::fromStdString((work / "broken" / "BROKEN.BCH").string()));
   EXPECT_EQ(Titles(window).size(), 2);
+  {
+    auto* shown = window.findChild<QTreeWidget*>("games");
+    for (int i = 0; i < shown->topLevelItemCount(); ++i)
+      EXPECT_EQ(shown->topLevelItem(i)->text(3), shown->topLevelItem(i)->text(0) == "Library Good" ? "en.po" : "none")
+          << "the translation column of " << shown->topLevelItem(i)->text(0).toStdString();
+  }
   AddThroughChooser(window, QString::fromStdString((work / "nothing").string()));
   EXPECT_EQ(Titles(window).size(), 2);
   EXPECT_EQ(window.Status().toStdString(),
