@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTPX_BENCH=ON
-cmake --build build/release -j"$(nproc)"
+cmake --build build/release -j4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in build/release/bench/*/bench_*; do
@@ -22,9 +22,12 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
         if "error_message" in b:
             rows.append((work, "-", "-", "error: " + b["error_message"], "-", ""))
             continue
+        ms = lambda v: "%.2f us" % (v * 1e3) if v < 0.1 else "%.3f ms" % v if v < 10 else "%.1f ms" % v
         if "tpx_ms" not in b:
+            # Printed too, so that no figure is hidden: but it is no pair.
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}.get(b.get("time_unit", "ns"), 1e-6)
+            rows.append((work, ms(b["cpu_time"] * scale), "-", "no peer: not a pair", "-", ""))
             continue
-        ms = lambda v: "%.3f ms" % v if v < 10 else "%.1f ms" % v
         peer = ms(b["peer_ms"]) if "peer_ms" in b else "-"
         ratio = "%.2f (%.2f-%.2f)" % (b["ratio"], b["ratio_lo"], b["ratio_hi"]) if "ratio" in b else "-"
         goal = b.get("goal", 0)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The engine's own CPU time while it plays in a window under Xvfb: the demo (a star turning,
 # the rest still) and a still scene (bench/idle/still.tps: one picture, nothing moving), each
-# for SECONDS (default 20) of wall time, RUNS times (default 1). Prints user+sys of the tpx
-# process (from /proc/PID/stat) as a percentage of one core, and the machine's load.
+# for SECONDS (default 20) of wall time, RUNS times (default 1); then the same "with sound":
+# SDL's dummy audio device open and pulling mixed sound (SDL_AUDIODRIVER=dummy), the demo with
+# its music and effects, the still scene with its music looping (bench/idle/still_music.tps).
+# Prints user+sys of the tpx process (from /proc/PID/stat, every thread: the mixer's too) as a
+# percentage of one core, and the machine's load.
 #   bash scripts/idle_cpu.sh [SECONDS] [RUNS]
 #   PERF=1 bash scripts/idle_cpu.sh   also records a perf profile of each run (perf report -i FILE)
 #   WARMUP=S                          seconds left out at the start (default 3: start-up and the
@@ -15,7 +18,7 @@ runs=${2:-1}
 build=build/release
 if [ ! -x "$build/src/app/tpx" ] || [ ! -x "$build/tools/tpxtool/tpxtool" ] || [ ! -f "$build/demo/game/demo.bch" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$build" -j6 --target tpx tpxtool demo > /dev/null
+  cmake --build "$build" -j4 --target tpx tpxtool demo > /dev/null
 fi
 tpx=$(realpath "${TPX:-$build/src/app/tpx}")
 warmup=${WARMUP:-3}
@@ -27,18 +30,22 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/still"
 "$tpxtool" script compile bench/idle/still.tps -o "$work/still/still.bch"
 cp "$build/demo/game/bg.bin" "$work/still/"
+mkdir -p "$work/still-music"
+"$tpxtool" script compile bench/idle/still_music.tps -o "$work/still-music/still.bch"
+cp "$build/demo/game/bg.bin" "$build/demo/game/bgm.bin" "$work/still-music/"
 
 ticks_per_second=$(getconf CLK_TCK)
 
 # One run: the game in a window under its own X server for $seconds; prints the percentage.
+# AUDIO (when set) is the SDL audio driver the run uses.
 measure() {
-  local dir=$1 name=$2 run=$3
+  local dir=$1 name=$2 run=$3 audio=${4:-}
   local save="$work/save-$name-$run"
   mkdir -p "$save"
   local script="$work/run-$name-$run.sh"
   cat > "$script" <<RUN
 #!/usr/bin/env bash
-"$tpx" --save-dir "$save" "$dir" > "$work/log-$name-$run" 2>&1 &
+${audio:+SDL_AUDIODRIVER=$audio} "$tpx" --save-dir "$save" "$dir" > "$work/log-$name-$run" 2>&1 &
 pid=\$!
 sleep $warmup
 read -r -a before < /proc/\$pid/stat
@@ -61,12 +68,20 @@ RUN
   fi
 }
 
-for name in demo still; do
-  dir=$(realpath "$build/demo/game")
-  [ "$name" = still ] && dir="$work/still"
+# name, folder, audio driver (empty: none opened), goal
+rows=(
+  "demo|$(realpath "$build/demo/game")||"
+  "still|$work/still||"
+  "demo-with-sound|$(realpath "$build/demo/game")|dummy|3"
+  "still-with-music|$work/still-music|dummy|1"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r name dir audio goal <<< "$row"
   figures=()
-  for ((r = 1; r <= runs; ++r)); do figures+=("$(measure "$dir" "$name" "$r")"); done
-  printf '%-6s %ss: %s %% of one core (runs: %s)\n' "$name" "$seconds" \
-    "$(printf '%s\n' "${figures[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" "${figures[*]}"
+  for ((r = 1; r <= runs; ++r)); do figures+=("$(measure "$dir" "$name" "$r" "$audio")"); done
+  median=$(printf '%s\n' "${figures[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  verdict=""
+  [ -n "$goal" ] && verdict=$(python3 -c "import sys; print('(goal <= %s %%: %s)' % (sys.argv[2], 'met' if float(sys.argv[1]) <= float(sys.argv[2]) else 'NOT MET'))" "$median" "$goal")
+  printf '%-16s %ss: %s %% of one core (runs: %s) %s\n' "$name" "$seconds" "$median" "${figures[*]}" "$verdict"
 done
 echo "load: $(uptime)"

@@ -15,8 +15,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
-  ffmpeg lua5.4
+  ffmpeg lua5.4 luajit time
   qt6-translations-l10n desktop-file-utils man-db gettext
+  python3-websockets libespeak-ng-dev espeak-ng-data
+  qt6-l10n-tools appstream lintian fakeroot dpkg-dev libxml2-utils shared-mime-info
   fonts-dejavu-core fonts-unfonts-core fonts-wqy-zenhei
 )
 

@@ -1,7 +1,9 @@
 // Decoding a 60-second WMA v2 stream (44.1 kHz stereo, made by the ffmpeg command) whole
 // through the media reader — its thread, requests, delivery clock and callbacks — against
 // libavcodec decoding the same bytes alone in a plain loop, with the same conversion to
-// 16-bit PCM. Goal: within 1.2 × the peer.
+// 16-bit PCM, the two as one pair (interleaved, alternating, both on the process's CPU
+// clock, which counts the reader's own thread) with both outputs checked byte for byte.
+// Goal: within 1.2 × the peer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "audio/audio_stream.h"
+#include "pair.h"
 #include "platform/ffmpeg/media_reader_ffmpeg.h"
 
 extern "C" {
@@ -37,20 +40,6 @@ const std::string& Fixture() {
   return bytes;
 }
 
-void BM_MediaReaderDecode60sWma(benchmark::State& state) {
-  const std::string& data = Fixture();
-  HAudioDecoder decoder;
-  FfmpegMediaReaderFactory factory;
-  decoder.reader = factory.CreateReader();
-  for (auto _ : state) {
-    bool ok = decoder.Decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    if (!ok) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(decoder.pcm.data());
-  }
-  state.counters["pcm_bytes"] = static_cast<double>(decoder.pcm.size());
-}
-BENCHMARK(BM_MediaReaderDecode60sWma)->Unit(benchmark::kMillisecond);
-
 struct Memory {
   const std::string* data;
   size_t pos = 0;
@@ -64,10 +53,8 @@ int Read(void* opaque, uint8_t* buf, int size) {
   return static_cast<int>(n);
 }
 
-void BM_PeerLibavcodecDecode60sWma(benchmark::State& state) {
-  const std::string& data = Fixture();
-  std::vector<uint8_t> pcm;
-  for (auto _ : state) {
+void PeerDecode(const std::string& data, std::vector<uint8_t>& pcm) {
+  {
     pcm.clear();
     Memory mem{&data};
     auto* io = avio_alloc_context(static_cast<uint8_t*>(av_malloc(32768)), 32768, 0, &mem, &Read, nullptr, nullptr);
@@ -111,10 +98,31 @@ void BM_PeerLibavcodecDecode60sWma(benchmark::State& state) {
     avformat_close_input(&fmt);
     av_freep(&io->buffer);
     avio_context_free(&io);
-    benchmark::DoNotOptimize(pcm.data());
   }
-  state.counters["pcm_bytes"] = static_cast<double>(pcm.size());
 }
-BENCHMARK(BM_PeerLibavcodecDecode60sWma)->Unit(benchmark::kMillisecond);
+
+void BM_MediaReaderDecode60sWma(benchmark::State& state) {
+  const std::string& data = Fixture();
+  HAudioDecoder decoder;
+  FfmpegMediaReaderFactory factory;
+  decoder.reader = factory.CreateReader();
+  std::vector<uint8_t> pcm;
+  bool ok = true;
+  MeasurePair(
+      state,
+      [&] {
+        ok &= decoder.Decode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        benchmark::DoNotOptimize(decoder.pcm.data());
+      },
+      [&] {
+        PeerDecode(data, pcm);
+        benchmark::DoNotOptimize(pcm.data());
+      },
+      2, 1.2,
+      [&] { return ok && !pcm.empty() && decoder.pcm.size() == pcm.size() && std::memcmp(decoder.pcm.data(), pcm.data(), pcm.size()) == 0; });
+  state.counters["pcm_bytes"] = static_cast<double>(decoder.pcm.size());
+  state.SetLabel("decode 60 s of WMA through the media reader (peer: libavcodec alone)");
+}
+BENCHMARK(BM_MediaReaderDecode60sWma)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

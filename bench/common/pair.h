@@ -1,6 +1,7 @@
 // A benchmark against its peer in the same run: the two sides timed with the same clock (the
-// process's CPU time) in interleaved repetitions (ours, then the peer's, kPairRepetitions
-// times), each repetition `inner` calls. Counters: tpx_ms and peer_ms (medians of one call),
+// process's CPU time: every thread the work uses, a decoder's reader thread too) in
+// interleaved repetitions in alternating order (ours first in the even ones, the peer's first
+// in the odd ones, kPairRepetitions times), each repetition `inner` calls. Counters: tpx_ms and peer_ms (medians of one call),
 // ratio (median of the pairs' TPX / peer), ratio_lo and ratio_hi (the lowest and highest
 // pair), goal (the highest ratio we accept; 0: no goal, the figure is for information).
 // scripts/bench.sh prints these counters of every benchmark as one table.
@@ -35,12 +36,19 @@ inline void MeasurePair(benchmark::State& state, const std::function<void()>& ou
   peer();
   for (auto _ : state) {
     for (int r = 0; r < kPairRepetitions; ++r) {
-      double t0 = PairCpuSeconds();
-      for (int i = 0; i < inner; ++i) ours();
-      const double a = (PairCpuSeconds() - t0) / inner;
-      t0 = PairCpuSeconds();
-      for (int i = 0; i < inner; ++i) peer();
-      const double b = (PairCpuSeconds() - t0) / inner;
+      auto time = [inner](const std::function<void()>& side) {
+        const double t0 = PairCpuSeconds();
+        for (int i = 0; i < inner; ++i) side();
+        return (PairCpuSeconds() - t0) / inner;
+      };
+      double a = 0, b = 0;
+      if (r % 2 == 0) {
+        a = time(ours);
+        b = time(peer);
+      } else {
+        b = time(peer);
+        a = time(ours);
+      }
       mine.push_back(a);
       theirs.push_back(b);
       ratios.push_back(a / b);

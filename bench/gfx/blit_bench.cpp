@@ -143,11 +143,12 @@ void BM_TypicalFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalFrame)->Iterations(1);
 
-// A 256 × 256 sprite turned by 30° and scaled to 150 %: the engine's draw (which maps the
-// prim to a pixman composite) against pixman compositing the same transform over the same
-// area, set up by hand.
+// A 256 × 256 sprite turned by 30° and scaled to 150 %: the engine's draw against pixman
+// compositing the same transform over the same pixels: the turned square's bounding box in
+// bands of 16 rows, each band only over the columns the square (and the filter's reach)
+// touches, as the engine's plan takes them. Both sides' pixels are compared.
 void BM_RotatedScaledSprite(benchmark::State& state) {
-  state.SetLabel("rotated+scaled sprite (peer: pixman alone)");
+  state.SetLabel("rotated+scaled sprite (peer: pixman over the same bands and columns)");
   static HGraph sprite;
   FillSprite(sprite, 256, 256, 9);
   sprite.originX = sprite.originY = 128;
@@ -156,11 +157,13 @@ void BM_RotatedScaledSprite(benchmark::State& state) {
   p.scaleX = p.scaleY = 1500;
   HView view;
   view.clientWidth = kW, view.clientHeight = kH;
-  // Target → source: about the pivot (272, 172) in the target and (128, 128) in the sprite,
-  // turned back by 30° and scaled by 1 / 1.5.
+  // Target → source: about the pivot in the target and (128, 128) in the sprite, turned back
+  // by 30° and scaled by 1 / 1.5.
   const double angle = 30.0 * 3.14159265358979323846 / 180.0, k = 1.0 / 1.5;
-  const double ia = std::cos(angle) * k, ib = std::sin(angle) * k, ic = -std::sin(angle) * k, id = std::cos(angle) * k;
-  const double tx = 128 - (ia * 272 + ib * 172), ty = 128 - (ic * 272 + id * 172);
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  const double px = 272 + 128, py = 172 + 128;  // the pivot: the prim's place plus the sprite's origin
+  const double ia = cs * k, ib = sn * k, ic = -sn * k, id = cs * k;
+  const double tx = 128 - (ia * px + ib * py), ty = 128 - (ic * px + id * py);
   auto fixed = [](double v) { return pixman_fixed_t(std::lround(v * 65536.0)); };
   pixman_transform_t t;
   pixman_transform_init_identity(&t);
@@ -170,12 +173,52 @@ void BM_RotatedScaledSprite(benchmark::State& state) {
   pixman_image_set_transform(src, &t);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-  // The turned square's bounding box: half-diagonal 128 × 1.5 × √2 ≈ 272 around the pivot.
-  const int half = 272, x0 = std::max(0, 272 - half), y0 = std::max(0, 172 - half);
-  const int x1 = std::min(kW, 272 + half), y1 = std::min(kH, 172 + half);
+  // The square's corners on the target (source → target: turned by 30°, scaled by 1.5), its
+  // bounding box with a pixel's margin, and the filter's reach beyond its edges.
+  double corner[4][2];
+  const double sx[4] = {0, 256, 256, 0}, sy[4] = {0, 0, 256, 256};
+  for (int i = 0; i < 4; ++i) {
+    corner[i][0] = px + 1.5 * (cs * (sx[i] - 128) - sn * (sy[i] - 128));
+    corner[i][1] = py + 1.5 * (sn * (sx[i] - 128) + cs * (sy[i] - 128));
+  }
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (const auto& c : corner) {
+    minX = std::fmin(minX, c[0]), maxX = std::fmax(maxX, c[0]);
+    minY = std::fmin(minY, c[1]), maxY = std::fmax(maxY, c[1]);
+  }
+  const int x0 = std::max(0, int(std::floor(minX)) - 1), y0 = std::max(0, int(std::floor(minY)) - 1);
+  const int x1 = std::min(kW, int(std::ceil(maxX)) + 1), y1 = std::min(kH, int(std::ceil(maxY)) + 1);
+  const double reach = 0.5 * 1.5 * (std::fabs(cs) + std::fabs(sn)) + 1.0;
+  struct Band {
+    int left, top, right, bottom;
+  };
+  std::vector<Band> bands;
+  for (int top = y0; top < y1; top += 16) {
+    const int bottom = std::min(y1, top + 16);
+    const double b0 = top - reach, b1 = bottom + reach;
+    double lo = 1e300, hi = -1e300;
+    for (int i = 0; i < 4; ++i) {
+      const double* a = corner[i];
+      const double* b = corner[(i + 1) % 4];
+      if (a[1] >= b0 && a[1] <= b1) lo = std::fmin(lo, a[0]), hi = std::fmax(hi, a[0]);
+      for (double y : {b0, b1}) {
+        if ((a[1] - y) * (b[1] - y) < 0) {
+          const double x = a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]);
+          lo = std::fmin(lo, x), hi = std::fmax(hi, x);
+        }
+      }
+    }
+    if (lo > hi) continue;
+    const int left = std::max(x0, int(std::floor(lo - reach))), right = std::min(x1, int(std::ceil(hi + reach)));
+    if (right > left) bands.push_back({left, top, right, bottom});
+  }
   auto ours = [&] { DrawGraph(S().back, 0, 0, p, sprite, view); };
-  auto peer = [&] { pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, S().back.image, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0); };
-  MeasurePair(state, ours, peer, 50, 1.1);
+  auto peer = [&] {
+    for (const Band& b : bands)
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, S().back.image, b.left, b.top, 0, 0, b.left, b.top,
+                               b.right - b.left, b.bottom - b.top);
+  };
+  MeasurePair(state, ours, peer, 50, 1.1, [&] { return SameOnce(ours, peer, 0); });
   pixman_image_unref(src);
 }
 BENCHMARK(BM_RotatedScaledSprite)->Iterations(1);

@@ -115,33 +115,39 @@ BENCHMARK(BM_PartsBlend)->Arg(1)->Arg(4)->Arg(8)->Iterations(1);
 }  // namespace
 
 namespace {
-// The cross-fade loop alone on rows that stay in the first-level cache: its arithmetic cost.
+// The cross-fade loop alone on rows that stay in the first-level cache: its arithmetic cost,
+// paired with the same loop at the scalar width on the same rows (the same pixels out).
 void BM_MixRowCached(benchmark::State& state) {
-  const int chosen = BlendVectorWidth();
-  SetBlendVectorWidth(int(state.range(0)));
-  static uint32_t f[2048], c[2048], out[2048];
+  const int chosen = BlendVectorWidth(), width = int(state.range(0));
+  static uint32_t f[2048], c[2048], out[2048], scalar[2048];
   for (int i = 0; i < 2048; ++i) f[i] = uint32_t(i * 2654435761u), c[i] = uint32_t(i * 40503u);
-  for (auto _ : state) {
-    MixRow(out, f, c, 2048, 127);
+  auto run = [&](int w, uint32_t* to) {
+    SetBlendVectorWidth(w);
+    MixRow(to, f, c, 2048, 127);
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 4);
+  };
+  MeasurePair(state, [&] { run(width, out); }, [&] { run(1, scalar); }, 2000, 0,
+              [&] { return std::memcmp(out, scalar, sizeof out) == 0; });
   SetBlendVectorWidth(chosen);
+  state.SetLabel(std::string("cross-fade row, 2048 px cached, ") + (width == 8 ? "AVX2" : "SSE2") + " (peer: the scalar loop)");
 }
-BENCHMARK(BM_MixRowCached)->Arg(4)->Arg(8);
+BENCHMARK(BM_MixRowCached)->Arg(4)->Arg(8)->Iterations(1);
 
-// The soft dissolve loop alone on cached rows, every pixel in the band.
+// The soft dissolve loop alone on cached rows, every pixel in the band, paired the same way.
 void BM_SoftRowCached(benchmark::State& state) {
-  const int chosen = BlendVectorWidth();
-  SetBlendVectorWidth(int(state.range(0)));
-  static uint32_t work[2048], back[2048];
-  for (int i = 0; i < 2048; ++i) work[i] = uint32_t(i * 2654435761u), back[i] = uint32_t(i * 40503u);
-  for (auto _ : state) {
-    SoftDissolveRow(back, work, 2048, 256);
+  const int chosen = BlendVectorWidth(), width = int(state.range(0));
+  static uint32_t work[2048], back[2048], scalarBack[2048];
+  for (int i = 0; i < 2048; ++i) work[i] = uint32_t(i * 2654435761u);
+  auto run = [&](int w, uint32_t* to) {
+    SetBlendVectorWidth(w);
+    for (int i = 0; i < 2048; ++i) to[i] = uint32_t(i * 40503u);
+    SoftDissolveRow(to, work, 2048, 256);
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 4);
+  };
+  MeasurePair(state, [&] { run(width, back); }, [&] { run(1, scalarBack); }, 2000, 0,
+              [&] { return std::memcmp(back, scalarBack, sizeof back) == 0; });
   SetBlendVectorWidth(chosen);
+  state.SetLabel(std::string("soft dissolve row, 2048 px cached, ") + (width == 8 ? "AVX2" : "SSE2") + " (peer: the scalar loop)");
 }
-BENCHMARK(BM_SoftRowCached)->Arg(4)->Arg(8);
+BENCHMARK(BM_SoftRowCached)->Arg(4)->Arg(8)->Iterations(1);
 }  // namespace

@@ -49,7 +49,8 @@ HHeapBlock DataBlock() {
   return b;
 }
 
-// The compressor: PackTo against compress2 at level 9; the result must unpack to the data.
+// The compressor: PackTo against compress2 at level 9 into a buffer made once (no fill per
+// call); both results must unpack to the data.
 void BM_PackTo(benchmark::State& state) {
   state.SetLabel("pack 4 MiB (peer: zlib compress2 -9)");
   HHeapBlock src = DataBlock();
@@ -64,7 +65,10 @@ void BM_PackTo(benchmark::State& state) {
   MeasurePair(state, ours, peer, 2, 1.1, [&] {
     HHeapBlock back;
     back.Unpack(out);
-    return back.size == src.size && std::memcmp(back.data, src.data, size_t(src.size)) == 0;
+    std::vector<uint8_t> plain(Data().size());
+    uLongf size = uLongf(plain.size());
+    return back.size == src.size && std::memcmp(back.data, src.data, size_t(src.size)) == 0 &&
+           uncompress(plain.data(), &size, z.data(), zSize) == Z_OK && plain == Data();
   });
   state.counters["size_vs_zlib"] = double(out.size) / double(zSize);
 }

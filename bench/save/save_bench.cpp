@@ -1,8 +1,10 @@
-// Saving a busy scene: building the game-save image (SerializeGame), building and writing it
-// to its file (atomically: temporary file, flush, rename), writing the system save file
-// (built, deflated at level 9, written the same way), each beside zlib alone compressing the
-// same bytes at level 9 in the same run; and a load — the file read, every check and the
-// restore (RestoreGame) — of that scene.
+// Saving a busy scene, each figure a pair measured in one run (pair.h) with both results
+// checked: building the game-save image (SerializeGame) beside copying its bytes; building and
+// writing it to its file (atomically: temporary file, flush, rename) beside writing the same
+// bytes the same way; the deflate of the system save (PackTo) beside zlib's compress2 at
+// level 9 into a buffer made once (no fill per call); writing the system save file (built,
+// deflated, written atomically) beside compress2 and the same atomic write of its result; and
+// a load — the file read, every check and the restore (RestoreGame) — beside reading the file.
 //
 // The busy scene: 100 texts and 60 arrays of 40 entries in the variables, 16 pictures of
 // 800 × 600 and 48 of 128 × 128 loaded from files, 1000 prims in the tree, every colour set.
@@ -11,7 +13,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/file.h"
 #include "res/heap.h"
+#include "pair.h"
 
 namespace {
 
@@ -93,94 +98,143 @@ HApplication& BusyApp() {
   return *app;
 }
 
-std::vector<uint8_t> ZlibLevel9(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out(compressBound(uLong(size)));
+// compress2 at level 9 into `out`, made once by the caller at compressBound's size.
+uLongf ZlibLevel9(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   uLongf n = uLongf(out.size());
   compress2(out.data(), &n, data, uLong(size), 9);
-  out.resize(n);
-  return out;
+  return n;
+}
+
+bool Inflates(const uint8_t* z, uLongf zSize, const uint8_t* plain, size_t size) {
+  std::vector<uint8_t> back(size + 1);
+  uLongf n = uLongf(back.size());
+  return uncompress(back.data(), &n, z, zSize) == Z_OK && n == size && std::memcmp(back.data(), plain, size) == 0;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The system save's bytes before the deflate.
+HHeapBlock SystemSaveBytes(HApplication& app) {
+  HHeapBlock raw;
+  app.system.WriteSystemSave();
+  raw.ReadPacked(app.saveSlots.SystemSavePath().c_str());
+  return raw;
 }
 
 void BM_BuildGameSave(benchmark::State& state) {
   HSystem& s = BusyApp().system;
-  for (auto _ : state) {
-    s.SerializeGame();
-    benchmark::DoNotOptimize(s.saveBuffer.data);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * s.saveBuffer.size);
+  s.SerializeGame();
+  std::vector<uint8_t> copy(size_t(s.saveBuffer.size));
+  MeasurePair(
+      state,
+      [&] {
+        s.SerializeGame();
+        benchmark::DoNotOptimize(s.saveBuffer.data);
+      },
+      [&] {
+        std::memcpy(copy.data(), s.saveBuffer.data, copy.size());
+        benchmark::ClobberMemory();
+      },
+      20, 0, [&] { return size_t(s.saveBuffer.size) == copy.size() && std::memcmp(copy.data(), s.saveBuffer.data, copy.size()) == 0; });
+  state.counters["bytes"] = s.saveBuffer.size;
+  state.SetLabel("build the game save (peer: memcpy of its bytes)");
 }
 
 void BM_BuildAndWriteGameSave(benchmark::State& state) {
   HApplication& app = BusyApp();
-  const std::string path = app.saveSlots.SlotPath(1);
-  for (auto _ : state) {
-    app.system.SerializeGame();
-    if (!HSaveSlots::WriteSaveFile(path, app.system.saveBuffer.data, size_t(app.system.saveBuffer.size)))
-      state.SkipWithError("write failed");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * app.system.saveBuffer.size);
-  state.counters["bytes"] = app.system.saveBuffer.size;
+  const std::string path = app.saveSlots.SlotPath(1), peerPath = path + ".peer";
+  app.system.SerializeGame();
+  const std::vector<uint8_t> bytes(app.system.saveBuffer.data, app.system.saveBuffer.data + app.system.saveBuffer.size);
+  bool ok = true;
+  MeasurePair(
+      state,
+      [&] {
+        app.system.SerializeGame();
+        ok &= HSaveSlots::WriteSaveFile(path, app.system.saveBuffer.data, size_t(app.system.saveBuffer.size));
+      },
+      [&] { ok &= WriteFileAtomically(peerPath.c_str(), bytes.data(), bytes.size()); }, 5, 0,
+      [&] { return ok && FileBytes(path) == bytes && FileBytes(peerPath) == bytes; });
+  std::remove(peerPath.c_str());
+  state.counters["bytes"] = double(bytes.size());
+  state.SetLabel("build and write the game save (peer: the same bytes written atomically)");
 }
 
-void BM_ZlibOnTheGameSave(benchmark::State& state) {
-  HSystem& s = BusyApp().system;
-  s.SerializeGame();
-  const std::vector<uint8_t> bytes(s.saveBuffer.data, s.saveBuffer.data + s.saveBuffer.size);
-  for (auto _ : state) benchmark::DoNotOptimize(ZlibLevel9(bytes.data(), bytes.size()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-
-void BM_WriteSystemSave(benchmark::State& state) {
-  HApplication& app = BusyApp();
-  for (auto _ : state) app.system.WriteSystemSave();
-  state.SetBytesProcessed(int64_t(state.iterations()) * (524677 + 8 * 17));
-}
-
-void BM_ZlibOnTheSystemSave(benchmark::State& state) {
-  HApplication& app = BusyApp();
-  HHeapBlock raw;
-  app.system.WriteSystemSave();
-  raw.ReadPacked(app.saveSlots.SystemSavePath().c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(ZlibLevel9(raw.data, size_t(raw.size)));
-  state.SetBytesProcessed(int64_t(state.iterations()) * raw.size);
-}
-
-// The deflate of the system save alone (the engine's compressor, no file): what the write
-// adds to it is building the bytes and the atomic write with its flushes.
+// The deflate of the system save alone (the engine's compressor, no file).
 void BM_PackSystemSave(benchmark::State& state) {
   HApplication& app = BusyApp();
-  HHeapBlock raw, out;
-  app.system.WriteSystemSave();
-  raw.ReadPacked(app.saveSlots.SystemSavePath().c_str());
-  for (auto _ : state) {
-    raw.PackTo(out, nullptr, 0);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * raw.size);
+  HHeapBlock raw = SystemSaveBytes(app), out;
+  std::vector<uint8_t> z(compressBound(uLong(raw.size)));
+  uLongf zSize = 0;
+  MeasurePair(
+      state, [&] { raw.PackTo(out, nullptr, 0); }, [&] { zSize = ZlibLevel9(raw.data, size_t(raw.size), z); }, 5, 1.1,
+      [&] {
+        HHeapBlock back;
+        back.Unpack(out);
+        return back.size == raw.size && std::memcmp(back.data, raw.data, size_t(raw.size)) == 0 &&
+               Inflates(z.data(), zSize, raw.data, size_t(raw.size));
+      });
+  state.counters["size_vs_zlib"] = double(out.size) / double(zSize);
+  state.SetLabel("deflate the system save (peer: zlib compress2 -9)");
+}
+
+// Writing the system save: what it adds to the deflate is building the bytes and the atomic
+// write with its flushes; the peer deflates the same bytes with zlib and writes them the same way.
+void BM_WriteSystemSave(benchmark::State& state) {
+  HApplication& app = BusyApp();
+  HHeapBlock raw = SystemSaveBytes(app);
+  const std::string peerPath = app.saveSlots.SystemSavePath() + ".peer";
+  std::vector<uint8_t> z(compressBound(uLong(raw.size)));
+  uLongf zSize = 0;
+  bool ok = true;
+  MeasurePair(
+      state, [&] { app.system.WriteSystemSave(); },
+      [&] {
+        zSize = ZlibLevel9(raw.data, size_t(raw.size), z);
+        ok &= WriteFileAtomically(peerPath.c_str(), z.data(), zSize);
+      },
+      5, 1.1,
+      [&] {
+        HHeapBlock back;
+        back.ReadPacked(app.saveSlots.SystemSavePath().c_str());
+        const std::vector<uint8_t> written = FileBytes(peerPath);
+        return ok && back.size == raw.size && std::memcmp(back.data, raw.data, size_t(raw.size)) == 0 &&
+               Inflates(written.data(), uLongf(written.size()), raw.data, size_t(raw.size));
+      });
+  std::remove(peerPath.c_str());
+  state.SetLabel("write the system save (peer: compress2 -9 and the same atomic write)");
 }
 
 // The load of a save file: read into saveBuffer, every section checked into scratch copies
 // (the 64 pictures reloaded), then the live state replaced. Ctrl is held, so the restore fade
-// (600 ms out and 600 ms in, there to hide the restore) ends on its first frame each way.
+// (600 ms out and 600 ms in, there to hide the restore) ends on its first frame each way. The
+// peer reads the same file.
 void BM_LoadGameSave(benchmark::State& state) {
   HApplication& app = BusyApp();
   const std::string path = app.saveSlots.SlotPath(2);
   app.system.SerializeGame();
   WriteFileAtomically(path.c_str(), app.system.saveBuffer.data, size_t(app.system.saveBuffer.size));
+  const std::vector<uint8_t> bytes(app.system.saveBuffer.data, app.system.saveBuffer.data + app.system.saveBuffer.size);
   app.input.KeyDown(kVkControl, 1);
-  for (auto _ : state) {
-    app.system.saveBuffer.ReadFile(path.c_str());
-    if (!app.system.RestoreGame()) state.SkipWithError("refused");
-  }
+  bool ok = true;
+  std::vector<uint8_t> read;
+  MeasurePair(
+      state,
+      [&] {
+        app.system.saveBuffer.ReadFile(path.c_str());
+        ok &= app.system.RestoreGame();
+      },
+      [&] { read = FileBytes(path); }, 2, 0, [&] { return ok && read == bytes; });
   app.input.KeyUp(kVkControl);
+  state.SetLabel("load the game save (peer: reading its file)");
 }
 
 }  // namespace
 
-BENCHMARK(BM_BuildGameSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildAndWriteGameSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ZlibOnTheGameSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteSystemSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ZlibOnTheSystemSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PackSystemSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadGameSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGameSave)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildAndWriteGameSave)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackSystemSave)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSystemSave)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadGameSave)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,9 +3,11 @@
 // script language, Lua with its numeric `for`. Both sides are timed with the same clock (the
 // process's CPU time: CLOCK_PROCESS_CPUTIME_ID here, os.clock in Lua, which reads the same
 // clock), around the work only (Lua's start-up and compilation excluded, as our load is),
-// and both results are checked. The repetitions are interleaved: ours, then Lua's (a fresh
-// process per repetition), kRepetitions times; the ratio TPX / Lua of each pair gives the
-// median and its spread (lowest and highest pair).
+// and both results are checked. The repetitions are interleaved in alternating order (ours
+// first, then Lua's first; a fresh peer process per repetition), kRepetitions times; the ratio
+// TPX / peer of each pair gives the median and its spread (lowest and highest pair). The fixed
+// loops below are paired with Lua 5.4; the workloads in workloads/, written apart from them,
+// with Lua 5.4 and with LuaJIT's interpreter (`luajit -joff`) where it is installed.
 //
 // Counters of each benchmark: tpx_ms and peer_ms (medians), ratio (median of the pairs),
 // ratio_lo and ratio_hi, goal (the highest ratio we accept; 0: none set); scripts/bench.sh prints them as
@@ -78,10 +80,18 @@ class Machine {
   std::unique_ptr<HApplication> app_;
 };
 
-// One run of the Lua chunk in a fresh lua5.4 process: its seconds, and its result checked.
-// Negative when lua5.4 is missing or the result is wrong.
-double LuaSeconds(const Work& w) {
-  std::string script = "local t0 = os.clock()\n" + w.lua + "\nlocal t1 = os.clock()\nio.write(string.format('%.9f %d', t1 - t0, result))\n";
+// A peer interpreter: its command (run with the chunk's path) and its name in the table.
+struct Peer {
+  const char* command;
+  const char* name;
+};
+const Peer kLua54 = {"lua5.4", "Lua 5.4"};
+const Peer kLuaJitInterpreter = {"luajit -joff", "luajit -joff"};
+
+// One run of the Lua chunk in a fresh peer process: its seconds, and its result checked.
+// Negative when the peer is missing or the result is wrong.
+double LuaSeconds(const std::string& lua, int64_t expected, const Peer& peer) {
+  std::string script = "local t0 = os.clock()\n" + lua + "\nlocal t1 = os.clock()\nio.write(string.format('%.9f %d', t1 - t0, result))\n";
   std::string path = "/tmp/tpx-bench-script-" + std::to_string(::getpid()) + ".lua";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
     std::fputs(script.c_str(), f);
@@ -89,12 +99,12 @@ double LuaSeconds(const Work& w) {
   }
   double seconds = -1;
   long long result = 0;
-  if (FILE* p = ::popen(("lua5.4 " + path + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* p = ::popen((std::string(peer.command) + " " + path + " 2>/dev/null").c_str(), "r")) {
     if (std::fscanf(p, "%lf %lld", &seconds, &result) != 2) seconds = -1;
     ::pclose(p);
   }
   std::remove(path.c_str());
-  return result == w.expected ? seconds : -1;
+  return result == expected ? seconds : -1;
 }
 
 double Median(std::vector<double> v) {
@@ -102,35 +112,51 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void Measure(benchmark::State& state, const Work& w) {
-  Machine m(w.script);
+// The medians of the last benchmark measured against each peer, by the peer's name, for the
+// summary rows.
+struct Figures {
+  double tpx = 0, peer = 0, ratio = 0;
+};
+
+// Repetitions in alternating order (ours first in the even ones, the peer's first in the odd
+// ones), so that neither side always runs on a machine the other has just warmed or loaded.
+// Returns false (the state already skipped or labelled) when there is no peer figure.
+bool MeasureScript(benchmark::State& state, const std::string& script, const std::string& lua, int64_t expected,
+                   double goal, const Peer& peer, Figures* figures = nullptr) {
+  Machine m(script);
   std::vector<double> ours, theirs, ratios;
   for (auto _ : state) {
     for (int r = 0; r < kRepetitions; ++r) {
-      const double mine = m.RunOnce();
-      if (m.Result() != w.expected) {
+      double mine = 0, other = 0;
+      if (r % 2 == 1) other = LuaSeconds(lua, expected, peer);
+      mine = m.RunOnce();
+      if (m.Result() != expected) {
         state.SkipWithError(("wrong result " + std::to_string(m.Result())).c_str());
-        return;
+        return false;
       }
-      const double lua = LuaSeconds(w);
+      if (r % 2 == 0) other = LuaSeconds(lua, expected, peer);
       ours.push_back(mine);
-      if (lua > 0) {
-        theirs.push_back(lua);
-        ratios.push_back(mine / lua);
+      if (other > 0) {
+        theirs.push_back(other);
+        ratios.push_back(mine / other);
       }
     }
   }
   state.counters["tpx_ms"] = Median(ours) * 1e3;
-  state.counters["goal"] = w.goal;
+  state.counters["goal"] = goal;
   if (ratios.empty()) {
-    state.SetLabel("lua5.4 not found or its result wrong: no peer figure");
-    return;
+    state.SetLabel(std::string(peer.command) + " not found or its result wrong: no peer figure");
+    return false;
   }
   state.counters["peer_ms"] = Median(theirs) * 1e3;
   state.counters["ratio"] = Median(ratios);
   state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+  if (figures) *figures = {Median(ours), Median(theirs), Median(ratios)};
+  return true;
 }
+
+void Measure(benchmark::State& state, const Work& w) { MeasureScript(state, w.script, w.lua, w.expected, w.goal, kLua54); }
 
 // A counting loop of 10^8 passes: the script's `for`, Lua's numeric `for`.
 const Work kCountingLoop = {
@@ -232,5 +258,91 @@ BENCHMARK(BM_RecursiveCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFill)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayAccess)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Concatenation)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The workloads written apart from the interpreter's own loops (workloads/: NAME.tps, NAME.lua
+// and, where Lua 5.1 needs other words, NAME.luajit.lua), each against Lua 5.4 (every one
+// <= 1.0) and LuaJIT's interpreter (the median of them <= 1.0: the last row), all three
+// checked against the same result.
+struct Workload {
+  const char* name;
+  const char* label;
+  int64_t expected;
+};
+const Workload kWorkloads[] = {
+    {"arith", "% and / arithmetic, 3e7 passes", 4157},
+    {"strcmp", "text order < and ==, 1e7 pairs", 5650000},
+    {"sieve", "sieve below 1e6, 5 times", 392490},
+    {"collatz", "Collatz steps below 1e5, 3 times", 32261136},
+    {"build", "2e4 texts of 100 appends", 14616},
+    {"calls", "1e7 calls with 3 arguments", 19999997},
+};
+constexpr size_t kWorkloadCount = sizeof kWorkloads / sizeof kWorkloads[0];
+Figures gAgainstLuaJit[kWorkloadCount];
+bool gMeasuredLuaJit[kWorkloadCount] = {};
+
+std::string ReadWorkload(const std::string& file) {
+  std::string text;
+  if (FILE* f = std::fopen((std::string(TPX_BENCH_WORKLOADS) + "/" + file).c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void MeasureWorkload(benchmark::State& state, size_t index, const Peer& peer) {
+  const Workload& w = kWorkloads[index];
+  const bool jit = &peer == &kLuaJitInterpreter;
+  std::string lua = jit ? ReadWorkload(std::string(w.name) + ".luajit.lua") : "";
+  if (lua.empty()) lua = ReadWorkload(std::string(w.name) + ".lua");
+  const std::string script = ReadWorkload(std::string(w.name) + ".tps");
+  if (script.empty() || lua.empty()) {
+    state.SkipWithError("workload files missing");
+    return;
+  }
+  state.SetLabel(std::string(w.label) + " (peer: " + peer.name + ")");
+  if (MeasureScript(state, script, lua, w.expected, jit ? 0 : 1.0, peer, jit ? &gAgainstLuaJit[index] : nullptr))
+    gMeasuredLuaJit[index] = jit;
+}
+
+// The median over the workloads of TPX / luajit -joff; the times are the workloads' sums.
+void BM_WorkloadsMedianAgainstLuaJit(benchmark::State& state) {
+  std::vector<double> ratios;
+  double tpx = 0, peer = 0;
+  for (size_t i = 0; i < kWorkloadCount; ++i) {
+    if (!gMeasuredLuaJit[i]) continue;
+    ratios.push_back(gAgainstLuaJit[i].ratio);
+    tpx += gAgainstLuaJit[i].tpx;
+    peer += gAgainstLuaJit[i].peer;
+  }
+  for (auto _ : state) {
+  }
+  state.SetLabel("median of the workloads (peer: luajit -joff)");
+  state.counters["goal"] = 1.0;
+  if (ratios.size() != kWorkloadCount) {
+    state.SetLabel("luajit -joff not found or a result wrong: no median");
+    return;
+  }
+  state.counters["tpx_ms"] = tpx * 1e3;
+  state.counters["peer_ms"] = peer * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+// Registered after the fixed benchmarks above, so they run in this order, the median last.
+const bool kWorkloadsRegistered = [] {
+  for (const Peer* peer : {&kLua54, &kLuaJitInterpreter}) {
+    for (size_t i = 0; i < kWorkloadCount; ++i) {
+      std::string name = std::string("BM_Workload/") + kWorkloads[i].name + "/" + (peer == &kLua54 ? "lua54" : "luajit");
+      benchmark::RegisterBenchmark(name.c_str(), [i, peer](benchmark::State& state) { MeasureWorkload(state, i, *peer); })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RegisterBenchmark("BM_WorkloadsMedianAgainstLuaJit", BM_WorkloadsMedianAgainstLuaJit)->Iterations(1);
+  return true;
+}();
 
 }  // namespace

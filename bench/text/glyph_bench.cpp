@@ -1,14 +1,16 @@
 // Glyph rendering of the text stylers, each beside its peer in the same run:
 // - a cold glyph (the font's FreeType load and mono rendering, the outline grown and the 2 × 2
 //   reduction into the cell, the cache off) against FreeType loading and rendering the same
-//   glyph of the same face at the same size alone;
+//   glyph of the same face at the same size alone, as one pair at each size from 16 to 48
+//   pixels (goal 1.2), both results checked (an advance, and a bitmap with ink);
 // - a full page of 128 glyphs redrawn from the glyph cache (ShowPage), against copying the
-//   same surface with memcpy.
+//   same surface with memcpy (for information: no goal).
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/freetype/freetype_rasterizer.h"
 #include "script/system.h"
 #include "text/text_styler.h"
+#include "pair.h"
 
 namespace {
 
@@ -50,48 +53,70 @@ Stylers& Shared() {
   return s;
 }
 
-void BM_ColdGlyph(benchmark::State& state) {
-  Stylers& s = Shared();
-  s.glyphs.cache.enabled = false;
-  for (auto _ : state) benchmark::DoNotOptimize(s.styler->RenderGlyph(kGlyph));
-  s.glyphs.cache.enabled = true;
-}
-BENCHMARK(BM_ColdGlyph);
-
 // The peer: the same face found the same way, the same pixel size (the doubled character
-// height 2 × (24 − 2) and the width of a full-width gothic glyph), the character looked up in
-// the face and loaded with the same flags, rendered monochrome.
-void BM_FreeTypeAlone(benchmark::State& state) {
-  FT_Library library;
-  FT_Init_FreeType(&library);
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcChar8* file = nullptr;
-  FcPatternGetString(match, FC_FILE, 0, &file);
-  FT_Face face;
-  if (FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face) != 0) {
-    state.SkipWithError("IPAGothic not found");
-    return;
+// height 2 × (size − 2) and the width of a full-width gothic glyph), the character looked up
+// in the face and loaded with the same flags, rendered monochrome.
+struct FreeTypeAlone {
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+  FcPattern* pattern = nullptr;
+  FcPattern* match = nullptr;
+  FT_Face face = nullptr;
+  FreeTypeAlone() {
+    FT_Init_FreeType(&library);
+    config = FcInitLoadConfigAndFonts();
+    pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    match = FcFontMatch(config, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match) FcPatternGetString(match, FC_FILE, 0, &file);
+    if (!file || FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face) != 0) face = nullptr;
   }
-  FT_Set_Pixel_Sizes(face, 2 * (kSize - 2), 2 * (kSize - kEdge));
-  for (auto _ : state) {
+  ~FreeTypeAlone() {
+    if (face) FT_Done_Face(face);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    FT_Done_FreeType(library);
+  }
+  void Render() {
     const FT_UInt index = FT_Get_Char_Index(face, kGlyphUnicode);
     FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
   }
-  FT_Done_Face(face);
-  FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
-  FT_Done_FreeType(library);
+  bool Inked() const {
+    const FT_Bitmap& b = face->glyph->bitmap;
+    for (unsigned y = 0; y < b.rows; ++y)
+      for (int x = 0; x < std::abs(b.pitch); ++x)
+        if (b.buffer[y * static_cast<unsigned>(std::abs(b.pitch)) + static_cast<unsigned>(x)]) return true;
+    return false;
+  }
+};
+
+void BM_ColdGlyph(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Stylers& s = Shared();
+  static FreeTypeAlone peer;
+  if (!peer.face) {
+    state.SkipWithError("IPAGothic not found");
+    return;
+  }
+  FT_Set_Pixel_Sizes(peer.face, 2 * (size - 2), 2 * (size - kEdge));
+  s.glyphs.cache.enabled = false;
+  s.styler->fontSize = size;
+  int advance = 0;
+  MeasurePair(
+      state, [&] { advance = s.styler->RenderGlyph(kGlyph); }, [&] { peer.Render(); }, 200, 1.2,
+      [&] { return advance > 0 && peer.Inked(); });
+  s.glyphs.cache.enabled = true;
+  s.styler->fontSize = kSize;
+  state.SetLabel("cold glyph " + std::to_string(size) + " px (peer: FreeType alone)");
 }
-BENCHMARK(BM_FreeTypeAlone);
+BENCHMARK(BM_ColdGlyph)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // 128 glyphs of a message page: four lines of mixed kana and kanji.
 void FillPage(HTextStyler& s) {
@@ -111,20 +136,18 @@ void BM_PageFromCache(benchmark::State& state) {
   s.styler->fontSize = kSize;
   FillPage(*s.styler);
   s.styler->ShowPage(0);  // warm
-  for (auto _ : state) s.styler->ShowPage(0);
-  state.counters["glyphs"] = s.styler->glyphCount[s.styler->currentPage];
-}
-BENCHMARK(BM_PageFromCache)->Unit(benchmark::kMicrosecond);
-
-void BM_PageMemcpy(benchmark::State& state) {
-  Stylers& s = Shared();
   const size_t bytes = size_t(s.styler->surface.width) * s.styler->surface.height * 4;
   std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes]);
-  for (auto _ : state) {
-    std::memcpy(copy.get(), s.styler->surface.pixels, bytes);
-    benchmark::ClobberMemory();
-  }
+  MeasurePair(
+      state, [&] { s.styler->ShowPage(0); },
+      [&] {
+        std::memcpy(copy.get(), s.styler->surface.pixels, bytes);
+        benchmark::ClobberMemory();
+      },
+      50, 0, [&] { return s.styler->glyphCount[s.styler->currentPage] == 128; });
+  state.counters["glyphs"] = s.styler->glyphCount[s.styler->currentPage];
+  state.SetLabel("page of 128 glyphs from the cache (peer: memcpy of the surface)");
 }
-BENCHMARK(BM_PageMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFromCache)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // HApplication: construction, the start-up sequence, the main loop and the tear-down.
 #include "app/application.h"
 
+#include "app/screenshot.h"
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -9,18 +11,22 @@
 #include "gfx/shot.h"
 #include "platform/clock.h"
 #include "platform/headless/virtual_clock.h"
+#include "platform/input_source.h"
+#include "platform/log.h"
 #include "platform/movie_player.h"
 #include "platform/single_instance.h"
 #include "platform/window.h"
 #include "res/exception.h"
 #include "script/random.h"
 #include "script/stop_request.h"
+#include "speech/speech_control.h"
 
 HApplication* theApp = nullptr;
 
 HApplication::HApplication() {
   packs.frameTimeValid = &frameTimeValid;
   BindTextStylers(stylers, glyphSurface, system, input);
+  StreamTextStylers(stylers, &messageStream);
   // What the settings dialogs preview through.
   settingsHooks.applyFonts = [this] { ApplyFonts(stylers); };
   settingsHooks.refreshVolumes = [this] { sound.RefreshVolumes(); };
@@ -56,6 +62,7 @@ bool HApplication::Init() {
   // The single-instance claim (windowed runs; headless runs skip it). A kill request from a
   // second process closes the window without asking, as the private close message does.
   if (singleInstance && !singleInstance->Claim(options.gameDir.c_str(), [this] { mainWindow.CloseWindowNow(); })) return false;
+  if (LogEnabled(LogLevel::Info)) messageStream.Attach(&messageLog);
   running = true;
   moviePlaying = false;
   movie.virtualTime = options.step >= 0 && !window;
@@ -76,6 +83,11 @@ bool HApplication::Init() {
 bool HApplication::AfterTick() {
   ++ticksRun;
   WriteShots(*this);
+  if (mainWindow.screenshotRequested) {
+    mainWindow.screenshotRequested = false;
+    TakeScreenshot(*this);
+  }
+  ExpireScreenshotNotice(*this);
   sound.AdvanceOutput(sound.tickStep);  // a game-clock (headless) device mixes the tick's step
   if (virtualClock && options.step >= 0) virtualClock->Advance(static_cast<uint32_t>(options.step));
   if (options.ticks >= 0 && ticksRun >= options.ticks) return false;
@@ -95,6 +107,7 @@ void HApplication::Run() {
   // A stop request (a signal, a kill request) ends the loop as a confirmed close would.
   while (go && !quitLoop && !StopRequested()) {
     if (window) window->ProcessEvents();
+    if (inputSource) inputSource->Poll(mainWindow, mainWindow.Target(), clientWidth, clientHeight, Now());
     // Replayed input for the coming tick arrives as the window's own events would; while the
     // game is inactive no tick comes, so the next replayed events are handed over at once.
     // While a movie plays, the events of the tick that follows it are the ones delivered, so a
@@ -147,6 +160,7 @@ void HApplication::ReleasePlatform() {
   // The movie first: its sound plays on the sound device. The text surface is released here
   // by the text stylers.
   movie.StopMovie();
+  if (speech) speech->ReleaseSound();
   sound.ReleaseDevice();
   if (window) {
     window->Close();

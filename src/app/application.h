@@ -27,6 +27,8 @@
 #include "res/pack.h"
 #include "save/save_slots.h"
 #include "script/system.h"
+#include "stream/message_log.h"
+#include "stream/message_stream.h"
 #include "text/glyph_surface.h"
 #include "text/text_styler.h"
 
@@ -36,6 +38,8 @@ struct Clock;
 struct SingleInstance;
 struct VirtualClock;
 struct GlyphRasterizer;
+struct SpeechControl;
+struct InputSource;
 
 struct HApplication {
   // --- platform: window, single-instance object, boxes, clock (not owned) ---
@@ -45,6 +49,8 @@ struct HApplication {
   Clock* clock = nullptr;
   VirtualClock* virtualClock = nullptr;  // the clock of a --step run, advanced after each tick
   GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces (null: glyphs without pixels)
+  SpeechControl* speech = nullptr;  // self-voicing, toggled by its key (null: not built in)
+  InputSource* inputSource = nullptr;  // a gamepad, polled with the window's events (null: none)
 
   // --- window geometry and presentation ---
   int32_t clientWidth = 640;
@@ -79,6 +85,11 @@ struct HApplication {
   // --- frame timing ---
   int32_t elapsed = 0;        // this tick's time step in milliseconds
   bool frameTimeValid = true; // cleared by a pack read: that tick is not measured
+
+  // --- what the player reads, for listeners outside the game (the stylers report to it, so
+  // it is made before them and goes after them); the info log is one listener ---
+  HMessageStream messageStream;
+  HMessageLog messageLog;
 
   // --- message text: the shared glyph drawing surface, then the eight stylers (which delete
   // their fonts through it when they go) ---

@@ -25,6 +25,9 @@ int RunEngine(const HOptions& options, const HPlatform& platform) {
     theApp->glyphRasterizer = platform.glyphRasterizer;
     theApp->sound.audioDevice = platform.audio;
     theApp->sound.media = platform.media;
+    theApp->speech = platform.speech;
+    theApp->inputSource = platform.inputSource;
+    for (MessageListener* listener : platform.messageListeners) theApp->messageStream.Attach(listener);
     if (theApp->Init()) theApp->Run();
   } catch (HException* e) {
     // With a line table beside the image: the source line of the call that failed, on a line

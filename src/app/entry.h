@@ -3,6 +3,8 @@
 // show the message and tear down. The front end (main.cpp) owns the platform objects.
 #pragma once
 
+#include <vector>
+
 #include "app/options.h"
 
 struct Clock;
@@ -14,6 +16,9 @@ struct Window;
 struct MoviePlayer;
 struct AudioDevice;
 struct MediaReaderFactory;
+struct MessageListener;
+struct SpeechControl;
+struct InputSource;
 
 struct HPlatform {
   Dialogs* dialogs = nullptr;          // required
@@ -25,6 +30,11 @@ struct HPlatform {
   GlyphRasterizer* glyphRasterizer = nullptr;  // the message faces
   AudioDevice* audio = nullptr;          // null: the game runs silent
   MediaReaderFactory* media = nullptr;   // null: compressed audio is not played
+  // Listeners of the message stream (the text hook, the clipboard, ...), kept by the caller
+  // until RunEngine returns.
+  std::vector<MessageListener*> messageListeners;
+  SpeechControl* speech = nullptr;       // self-voicing (null: built without it)
+  InputSource* inputSource = nullptr;    // a gamepad (null: none)
 };
 
 // Runs the game; returns the exit status: 0 after a normal end (or a second copy that ends

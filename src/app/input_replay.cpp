@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/input.h"
+#include "app/screenshot.h"
 #include "app/window_shell.h"
 #include "platform/file.h"
 #include "platform/window.h"
@@ -25,7 +26,7 @@ struct KeyName {
 constexpr KeyName kKeys[] = {
     {"shift", kVkShift}, {"ctrl", kVkControl}, {"alt", kVkMenu}, {"escape", kVkEscape}, {"enter", kVkReturn},
     {"space", kVkSpace}, {"up", kVkUp},        {"down", kVkDown},     {"left", kVkLeft},
-    {"right", kVkRight},
+    {"right", kVkRight}, {"print", kVkSnapshot},
 };
 
 bool ParseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -68,7 +69,7 @@ std::string ParseEvent(const std::vector<std::string>& w, HInputReplay::Event& e
   };
   if (name == "keydown" || name == "keyup") {
     uint32_t vk = 0;
-    if (args < 1 || !ParseKey(w[1], vk)) return name + " needs a KEY (shift ctrl alt escape enter space up down left right f1-f12, a letter or a digit)";
+    if (args < 1 || !ParseKey(w[1], vk)) return name + " needs a KEY (shift ctrl alt escape enter space up down left right f1-f12, print, a letter or a digit)";
     e.a = int32_t(vk);
     if (name == "keyup") {
       if (args != 1) return "keyup takes only a KEY";

@@ -3,13 +3,16 @@
 //
 //   tpx [OPTIONS] [GAME_DIR]
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "app/engine_texts.h"
 #include "app/entry.h"
 #include "app/options.h"
 #include "res/memory.h"
@@ -20,10 +23,14 @@
 #include "platform/movie_player.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
+#include "platform/texts.h"
 #include "script/stop_request.h"
+#include "texthook/text_hook.h"
 #include "translation/translation.h"
 #if TPX_WITH_QT
+#include "platform/qt/qt_choice_dialog.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_texts.h"
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
@@ -33,6 +40,21 @@
 #endif
 #if TPX_WITH_FFMPEG
 #include "platform/ffmpeg/media_reader_ffmpeg.h"
+#endif
+#if TPX_WITH_GAMEPAD
+#include "gamepad/gamepad_config.h"
+#include "gamepad/sdl_gamepad.h"
+#endif
+#if TPX_WITH_SPEECH
+#include "app/application.h"
+#include "speech/self_voicing.h"
+#include "speech/speaking_dialogs.h"
+#endif
+#if TPX_WITH_LIBRARY
+#include <ctime>
+
+#include "library/game_library.h"
+#include "library/library_window.h"
 #endif
 
 namespace {
@@ -92,12 +114,70 @@ void InstallStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+#if TPX_WITH_QT && TPX_WITH_GAMEPAD
+// --gamepad-settings: the page of the gamepad's mapping, in the engine's language, written to
+// the engine's own settings on OK. Exit status 0 after OK or Cancel, 1 when it cannot show or
+// write.
+int RunGamepadSettings(int& argc, char** argv, const HOptions& options) {
+  std::string displayError;
+  std::unique_ptr<QtPlatform> qt = QtPlatform::Create(argc, argv, options.scale, displayError);
+  if (!qt) {
+    std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
+    return 1;
+  }
+  const char* locale = std::getenv("LANG");
+  const bool japanese = options.lang == "ja" || (options.lang.empty() && locale && std::string(locale).rfind("ja", 0) == 0);
+  const std::string path = GamepadMappingPath();
+  GamepadMapping mapping = LoadGamepadMapping(path);
+  std::vector<std::string> actions;
+  for (int a = 0; a < kPadActionCount; ++a) actions.push_back(PadActionLabel(a, japanese));
+  std::vector<ChoiceRow> rows;
+  for (int c = 0; c < PadState::kControlCount; ++c)
+    rows.push_back({GamepadControlName(c), GamepadControlLabel(c, japanese), int(mapping.action[c])});
+  if (!RunChoiceDialog(japanese ? "ゲームパッドの設定" : "Gamepad settings", actions, rows)) return 0;
+  for (int c = 0; c < PadState::kControlCount; ++c) mapping.action[c] = PadAction(rows[c].choice);
+  if (!SaveGamepadMapping(path, mapping)) {
+    std::fprintf(stderr, "tpx: error: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+#endif
+
+#if TPX_WITH_LIBRARY
+// This program, as the library starts it again for each game.
+std::string SelfPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0, ec).string() : self.string();
+}
+#endif
+
+// The engine's texts in the chosen language, for the whole run. Without the Qt backend (no
+// translation files) the engine keeps its own Japanese texts.
+// --help is no run: it follows --lang and the locale also beside --headless.
+std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
+  const std::string language = ChooseLanguage(options.lang, options.headless && !options.help);
+  std::unique_ptr<Texts> texts;
+  if (language.empty()) return texts;
+#if TPX_WITH_QT
+  std::string error;
+  texts = CreateQtTexts(language, error);
+  if (!texts) Log(LogLevel::Warn, "%s; the engine's own texts are used", error.c_str());
+#else
+  Log(LogLevel::Info, "this build has only the engine's own texts");
+#endif
+  UseEngineTexts(texts.get());
+  return texts;
+}
+
 }  // namespace
 
 // Under LeakSanitizer (the test build): fontconfig keeps one-off allocations for the life of
 // the process, which an exit on a bad command-line answer (status 2) leaves behind; they are
-// not the engine's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// not the engine's. The same for the D-Bus library, which SDL's game controller start-up and
+// Qt's accessibility bridge open on a desktop and whose connections live as long as the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
@@ -109,8 +189,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetMemoryLimit(options.memoryLimit);
+  const std::unique_ptr<Texts> texts = LoadEngineTexts(options);
   if (options.help) {
-    std::fputs(OptionsHelp(), stdout);
+    std::fputs(TrParagraphs("help", OptionsHelp()).c_str(), stdout);
     // Which game translation a run with these options would use, for the game folder given
     // (or the default one).
     SplitScriptImage(options);
@@ -138,7 +219,22 @@ int main(int argc, char** argv) {
     return 0;
 #endif
   }
+  if (options.gamepadSettings) {
+#if TPX_WITH_QT && TPX_WITH_GAMEPAD
+    return RunGamepadSettings(argc, argv, options);
+#else
+    LogNotice("this build has no gamepad support");
+    return 0;
+#endif
+  }
+  const bool folderGiven = !options.gameDir.empty();
   options.gameDir = ChooseGameFolder(options.gameDir, argv[0]);
+  // In a window, no game at all opens the game library instead of the error box; a folder
+  // named without a script image gets the error box, then the library. Headless runs never
+  // open it.
+  const bool hasGame = HoldsScriptImage(options.gameDir);
+  const bool libraryFirst = !options.headless && !folderGiven && !hasGame;
+  const bool libraryAfter = !options.headless && folderGiven && !hasGame;
   InstallStopSignals();
 
   // The headless backend: message boxes on standard output (a windowed run replaces them).
@@ -165,10 +261,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
       return 1;
     }
+#if TPX_WITH_LIBRARY
+    if (libraryFirst) return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+    if (hasGame) RecordPlayed(GameLibrary::DefaultFile(), options.gameDir, std::time(nullptr));
+#endif
     qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
     platform.window = qt->GetWindow();
     platform.singleInstance = qt->GetSingleInstance();
+    platform.messageListeners.push_back(qt->GetAccessibilityListener());
+    if (options.textClipboard) platform.messageListeners.push_back(qt->GetClipboardListener());
   }
 #endif
   // Movies: on FFmpeg in every run; a headless run decodes them without showing them.
@@ -193,11 +295,61 @@ int main(int argc, char** argv) {
   FfmpegMediaReaderFactory ffmpegMedia;
   platform.media = &ffmpegMedia;
 #endif
+  // The message text for readers' tools: a WebSocket on 127.0.0.1. A port that cannot be had
+  // leaves the game playing without it.
+  HTextHook textHook;
+  if (options.textHookPort > 0) {
+    std::string hookError;
+    if (textHook.Start(static_cast<uint16_t>(options.textHookPort), hookError))
+      platform.messageListeners.push_back(&textHook);
+    else
+      LogNotice("text hook: %s", hookError.c_str());
+  }
+#if TPX_WITH_SPEECH
+  // Self-voicing: through the engine's mixer at the voice class's volume (class 0), both read
+  // while the engine runs. Listening always, reading only while on.
+  HSelfVoicing::Sink speechSink;
+  speechSink.output = [] { return theApp ? theApp->sound.Output() : nullptr; };
+  speechSink.volume = [] { return theApp ? VolumeLaw(100, theApp->sound.ClassLevel(0), 100) : 0; };
+  HSelfVoicing selfVoicing(speechSink, options.speechRate, options.speechAtStart);
+  // The toggle's words in the engine's language (Japanese unless English is asked for, or the
+  // windowed locale is not Japanese).
+  const char* locale = std::getenv("LANG");
+  const bool englishWords = options.lang == "en" ||
+                            (options.lang.empty() && !options.headless && !(locale && std::string(locale).rfind("ja", 0) == 0));
+  if (englishWords) selfVoicing.SetAnnouncements("Self-voicing on.", "Self-voicing off.");
+  else selfVoicing.SetAnnouncements("よみあげ、オン。", "よみあげ、オフ。");  // in kana: the voice has no kanji readings
+  if (options.selfVoicing) {
+    std::string speechError;
+    if (!selfVoicing.TurnOn(speechError)) LogNotice("self-voicing: %s", speechError.c_str());
+  }
+  platform.speech = &selfVoicing;
+  platform.messageListeners.push_back(&selfVoicing);
+  SpeakingDialogs speakingDialogs(*platform.dialogs, selfVoicing);
+  platform.dialogs = &speakingDialogs;
+#endif
+#if TPX_WITH_GAMEPAD
+  // Gamepads play windowed games; headless runs take their input from --input alone.
+  SdlGamepad gamepad;
+  if (!options.headless) {
+    std::string padError;
+    gamepad.SetMapping(LoadGamepadMapping(GamepadMappingPath()));
+    if (gamepad.Init(padError)) platform.inputSource = &gamepad;
+    else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
+  }
+#endif
   if (options.step >= 0) {
     platform.clock = &virtualClock;
     platform.virtualClock = &virtualClock;
   } else {
     platform.clock = &steady;
   }
-  return RunEngine(options, platform);
+  const int status = RunEngine(options, platform);
+#if TPX_WITH_LIBRARY
+  // After the box that said the folder holds no game, unless the player asked the copy to end.
+  if (qt && libraryAfter && !StopRequested())
+    return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+#endif
+  (void)libraryFirst, (void)libraryAfter;
+  return status;
 }

@@ -158,6 +158,9 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     else if (name == "--version") ok = flag(o.version);
     else if (name == "--help" || name == "-h") ok = flag(o.help);
     else if (name == "--text-clipboard") ok = flag(o.textClipboard);
+    else if (name == "--self-voicing") ok = flag(o.selfVoicing);
+    else if (name == "--speech-start") ok = flag(o.speechAtStart);
+    else if (name == "--gamepad-settings") ok = flag(o.gamepadSettings);
     else if (name == "--lang") {
       ok = takeValue();
       if (ok && value != "ja" && value != "en") {
@@ -172,6 +175,9 @@ bool ParseOptions(int argc, const char* const* argv, HOptions& o, std::string& e
     } else if (name == "--text-hook") {
       ok = integer(1, 65535, n);
       o.textHookPort = static_cast<int32_t>(n);
+    } else if (name == "--speech-rate") {
+      ok = integer(80, 450, n);
+      o.speechRate = static_cast<int32_t>(n);
     }
     else if (name == "--step") {
       ok = integer(0, 60000, n);
@@ -245,8 +251,10 @@ bool CheckOptionFiles(const HOptions& o, std::string& error) {
 const char* OptionsHelp() {
   return "Usage: tpx [OPTIONS] [GAME_DIR]\n"
          "Plays the game in GAME_DIR (its script image *.bch, pack archives *.bin, saves).\n"
-         "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder.\n"
+         "Without GAME_DIR: the program's own folder if it holds a *.bch, else the current folder;\n"
+         "in a window, when neither holds one, the game library opens.\n"
          "GAME_DIR may also be the script image itself (GAME_DIR/NAME.bch).\n"
+         "The Print key saves a screenshot in $XDG_PICTURES_DIR/TPX (~/Pictures/TPX).\n"
          "\n"
          "  --headless          no window and no sound device; every message box is printed as one\n"
          "                      line on standard output: [info] TEXT, [question] TEXT, [error] TEXT\n"
@@ -282,6 +290,12 @@ const char* OptionsHelp() {
          "  --text-hook PORT    serve each completed message as UTF-8 over a WebSocket on\n"
          "                      127.0.0.1:PORT (the last 20 to a client that connects later)\n"
          "  --text-clipboard    copy each completed message to the clipboard\n"
+         "  --self-voicing      read each message aloud from the start (the V key turns it on\n"
+         "                      and off at any time)\n"
+         "  --speech-rate WPM   the reading speed, 80-450 words a minute (default 175)\n"
+         "  --speech-start      read each message as it starts printing, not once it is complete\n"
+         "  --gamepad-settings  choose what each gamepad button does (kept in\n"
+         "                      $XDG_CONFIG_HOME/tpx/gamepad.conf), then exit\n"
          "  --kill, /KILL       close the copy playing GAME_DIR, or without GAME_DIR every copy\n"
          "                      of this user, and exit (says on standard error what it found)\n"
          "  --version           print the version and exit\n"

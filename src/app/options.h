@@ -51,6 +51,12 @@ struct HOptions {
   std::string translation;
   int32_t textHookPort = 0;
   bool textClipboard = false;
+  // Self-voicing: on from the start (--self-voicing; the V key toggles it in any case), and
+  // the reading rate in words a minute (--speech-rate WPM, 80-450).
+  bool selfVoicing = false;
+  int32_t speechRate = 175;
+  bool speechAtStart = false;
+  bool gamepadSettings = false;  // --gamepad-settings: the gamepad's settings page, then exit  // --speech-start: read as a message starts, not once complete
   // Hardening: the memory budget (bytes; --memory-limit SIZE, default 2 GiB).
   int64_t memoryLimit = int64_t(2) << 30;
 };

@@ -1,10 +1,13 @@
 // HMainWindow: window state, menu commands, closing, activation, posted messages.
 #include "app/window_shell.h"
 
+#include "app/screenshot.h"
+
 #include "app/application.h"
 #include "app/config_dialogs.h"
 #include "platform/dialogs.h"
 #include "save/save_dialog.h"
+#include "speech/speech_control.h"
 
 namespace {
 
@@ -77,11 +80,13 @@ void HMainWindow::SetAutopilot(int32_t state) {
 
 void HMainWindow::ToggleAutopilot() { SetAutopilot(autopilot != 0 ? 0 : 1); }
 
-// The accelerator has no item: it works while full screen is available. A menu command works
+// The accelerator has no item: it works while full screen is available; the screenshot item is
+// the window's own, outside the game's menu, and always works. A menu command works
 // only while its item exists and is not grayed, by whatever road it comes (the menu, a
 // replayed `command`, a posted message), as the menu never sends a grayed item.
 bool HMainWindow::CommandEnabled(int32_t id) const {
   if (id == kCmdSwitchScreen) return fullScreenAvailable;
+  if (id == kCmdScreenshot) return true;  // the window's own item, never grayed
   return menu.IsMenuCommandEnabled(id);
 }
 
@@ -100,6 +105,7 @@ void HMainWindow::Command(int32_t id) {
     case kCmdSoundSettings:
     case kCmdOtherSettings:
     case kCmdCharacterSettings: OpenSettingsDialog(id); break;
+    case kCmdScreenshot: screenshotRequested = true; break;
     default: break;
   }
 }
@@ -127,6 +133,14 @@ void HMainWindow::DispatchPosted() {
 }
 
 void HMainWindow::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
+  // Print is the engine's, never the game's (F1-F12 are game inputs).
+  if (virtualKey == kVkSnapshot) {
+    if ((keyData & (1u << 30)) == 0) screenshotRequested = true;  // not again while held
+    return;
+  }
+  // The self-voicing key: no input code of the game, so the game sees nothing of it.
+  if (virtualKey == kSpeechToggleKey && theApp->speech && !(keyData & kKeyRepeatBit) && !theApp->input.altHeld)
+    theApp->speech->Toggle();
   theApp->input.KeyDown(virtualKey, keyData);
   theApp->movie.CheckMovieSkip(theApp->input.held);  // also for keys that have no input code
 }

@@ -36,6 +36,12 @@ struct HMainWindow : WindowEvents {
   HString autopilotOnText;
   // The window is gone (destroyed by CloseWindowNow): the main loop ends.
   bool closed = false;
+  // A screenshot asked for (Print, or the File menu's item): written after the next tick has
+  // rendered, so it is that tick's frame, as --shot writes it. The title shows the notice
+  // until the clock passes screenshotNoticeUntil.
+  bool screenshotRequested = false;
+  bool screenshotNotice = false;
+  uint32_t screenshotNoticeUntil = 0;
   HHiddenWindow hidden;
 
   struct Message {

@@ -1,6 +1,10 @@
 // The mixer: buffers, their controls and the mixing pass.
 #include "audio/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -115,6 +119,8 @@ class HMixerBuffer : public SoundBuffer {
   }
 
   bool playing() const { return playing_; }
+  // True when MixInto would add anything: playing, with data and a gain that is not zero.
+  bool Audible() const { return playing_ && frames_ != 0 && !(gainL_ == 0.0f && gainR_ == 0.0f); }
 
  private:
   static float Sample(const int16_t* p) { return static_cast<float>(*p); }
@@ -238,16 +244,42 @@ void HMixer::Remove(HMixerBuffer* buffer) {
   if (it != buffers_.end()) buffers_.erase(it);
 }
 
-void HMixer::Mix(int16_t* out, uint32_t frames) {
-  std::lock_guard lock(mutex_);
-  if (accumulator_.size() < 2 * static_cast<size_t>(frames)) accumulator_.resize(2 * static_cast<size_t>(frames));
-  float* acc = accumulator_.data();
-  std::fill(acc, acc + 2 * static_cast<size_t>(frames), 0.0f);
-  for (HMixerBuffer* b : buffers_) b->MixInto(acc, frames);
-  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+void ConvertMixedSamples(const float* acc, int16_t* out, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Clamping first, then rounding, gives what rounding and then clamping gives (the bounds are
+  // integers and rounding keeps order); the conversion rounds to nearest even as nearbyint does
+  // in the default rounding mode, and the pack cannot saturate any more.
+  const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc + i), lo), hi);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc + i + 4), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  }
+#endif
+  for (; i < n; ++i) {
     float v = std::nearbyint(acc[i]);
     out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
   }
+}
+
+void HMixer::Mix(int16_t* out, uint32_t frames) {
+  std::lock_guard lock(mutex_);
+  const size_t n = 2 * static_cast<size_t>(frames);
+  if (accumulator_.size() < n) accumulator_.resize(n);
+  float* acc = accumulator_.data();
+  bool audible = false;
+  for (HMixerBuffer* b : buffers_) audible |= b->Audible();
+  if (!audible) {
+    // Nothing to hear: silent buffers only move on, and the output is silence, without the
+    // sum or its conversion.
+    for (HMixerBuffer* b : buffers_) b->MixInto(acc, frames);
+    std::memset(out, 0, n * sizeof *out);
+    return;
+  }
+  std::fill(acc, acc + n, 0.0f);
+  for (HMixerBuffer* b : buffers_) b->MixInto(acc, frames);
+  ConvertMixedSamples(acc, out, n);
 }
 
 int HMixer::BufferCount() {

@@ -10,6 +10,7 @@
 // the same bytes at once. A pass is short (one device period), so the wait is too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,10 @@
 #include "platform/sound_output.h"
 
 class HMixerBuffer;
+
+// The mixed sum (floats, full scale 32768) as 16-bit samples: rounded to nearest (even on a
+// tie) and clamped to the 16-bit range.
+void ConvertMixedSamples(const float* acc, int16_t* out, size_t n);
 
 class HMixer : public SoundOutput, public MixSource {
  public:

@@ -482,7 +482,10 @@ bool ProcessGone(long pid) { return pid > 0 && kill(pid_t(pid), 0) != 0 && errno
 
 // Removes the temporary files a killed writer of the same output left in the folder.
 void RemoveStaleTemporaries(int dirFd, const std::string& base) {
-  const std::string marker = "." + NameHash(base) + ".";
+  // Built by appending: "." + a temporary trips a false -Wrestrict of GCC 12 at -O3.
+  std::string marker(1, '.');
+  marker += NameHash(base);
+  marker += '.';
   const int listFd = openat(dirFd, ".", kFolderFlags);
   if (listFd < 0) return;
   DIR* d = fdopendir(listFd);
@@ -510,7 +513,13 @@ void RemoveStaleTemporaries(int dirFd, const std::string& base) {
 bool WriteAtomicallyIn(int dirFd, const std::string& base, const void* data, size_t size) {
   if (base.empty() || base == "." || base == "..") return false;
   RemoveStaleTemporaries(dirFd, base);
-  const std::string stem = "." + TempPrefix(base) + "." + NameHash(base) + "." + std::to_string(getpid()) + "-";
+  std::string stem(1, '.');  // appended, for the same reason as the marker above
+  stem += TempPrefix(base);
+  stem += '.';
+  stem += NameHash(base);
+  stem += '.';
+  stem += std::to_string(getpid());
+  stem += '-';
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -606,7 +615,7 @@ bool WriteNativeFileAtomically(const char* path, const void* data, size_t size) 
   if (!path) return false;
   std::string dir, base;
   SplitLast(path, dir, base);
-  if (dir.empty() && path[0] == '/') dir = "/";
+  if (dir.empty() && path[0] == '/') dir.assign(1, '/');  // not = "/": a false -Wrestrict of GCC 12
   Fd dirFd(open(dir.empty() ? "." : dir.c_str(), kFolderFlags));
   return dirFd.fd >= 0 && WriteAtomicallyIn(dirFd.fd, base, data, size);
 }

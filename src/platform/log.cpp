@@ -103,6 +103,8 @@ void LogCp932(LogLevel level, const char* prefix, const char* cp932) {
 
 void SetFailureDetail(const std::string& utf8) { gDetail = utf8; }
 
+const std::string& FailureDetail() { return gDetail; }
+
 std::string TakeFailureDetail() {
   std::string detail;
   detail.swap(gDetail);

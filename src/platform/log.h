@@ -29,6 +29,8 @@ void LogCp932(LogLevel level, const char* prefix, const char* cp932);
 void SetFailureDetail(const std::string& utf8);
 // The detail recorded since the last call, and clears it.
 std::string TakeFailureDetail();
+// The detail recorded, left in place (an error box shows it before the log line takes it).
+const std::string& FailureDetail();
 
 // A message box as one line of standard error: "tpx: KIND: TEXT" with the failure detail,
 // if any, after " — ". Error boxes are written at the error level, the others at warn.

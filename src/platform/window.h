@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The one command the window adds to the game's menu bar itself: "Save a Screenshot" at the
+// end of the first popup, reported through WindowEvents::OnCommand like the menu's own.
+constexpr int32_t kWindowCmdScreenshot = 40100;
+
 // Menu item state bits, the values the menu resource uses (MFS_GRAYED, MFS_CHECKED).
 constexpr uint32_t kMenuGrayed = 0x3;
 constexpr uint32_t kMenuChecked = 0x8;
@@ -62,6 +66,11 @@ struct Window {
   virtual void SetMenu(const MenuEntry* entries, int count) { (void)entries, (void)count; }
   virtual void SetMenuItemState(int32_t id, uint32_t state) { (void)id, (void)state; }
   virtual void SetMenuItemText(int32_t id, const char* text) { (void)id, (void)text; }
+  // Opens the menu bar's first menu for the keys to walk (a gamepad's Start button).
+  virtual void OpenMenu() {}
+  // While a menu is open: the key (an arrow, Enter or Escape) walks it, and true is returned;
+  // otherwise false and the key is the game's.
+  virtual bool MenuKey(uint32_t virtualKey) { (void)virtualKey; return false; }
 
   // Full screen without a display-mode change: available when the screen holds the client size.
   virtual bool FullScreenAvailable() const { return false; }

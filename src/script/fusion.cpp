@@ -53,16 +53,20 @@ uint8_t Recognise(const uint8_t* image, uint32_t size, uint32_t end, const Instr
   Instruction s[6];
   s[0] = first;
   for (int k = 1; k < 6; ++k) s[k] = Decode(image, s[k - 1].at + s[k - 1].length, s[k - 1].length ? end : 0);
-  if (!s[1].length || !s[2].length || !s[3].length) return 0;
+  if (!s[1].length || !s[2].length) return 0;
+  if ((s[1].op == kOpPushFalse || s[1].op == kOpPushTrue) && s[2].op == kOpStoreLocalElement)
+    return static_cast<uint8_t>(kFusedElementStoreFalse + (s[1].op == kOpPushTrue));
+  if (s[1].op == kOpIndexLocal && s[2].op == kOpJumpIfFalse && Target(image, s[2]) < size) return kFusedElementBranch;
+  if (!s[3].length) return 0;
   const bool local = s[1].op == kOpPushLocal;
   const int width = ConstantWidth(s[1].op);
   if (!local && width < 0) return 0;
   const int arithmetic = Arithmetic(s[2].op);
   const int comparison = Comparison(s[2].op);
   if (arithmetic >= 0 && s[3].op == kOpStoreLocal) {
-    if (local) return static_cast<uint8_t>(kFusedLocalLocalAddStore + arithmetic);
-    if (s[4].length && s[4].op == kOpJump && Target(image, s[4]) < size)
-      return static_cast<uint8_t>(kFusedLocalByteAddStoreJump + 3 * arithmetic + width);
+    const bool jump = s[4].length && s[4].op == kOpJump && Target(image, s[4]) < size;
+    if (local) return static_cast<uint8_t>((jump ? kFusedLocalLocalAddStoreJump : kFusedLocalLocalAddStore) + arithmetic);
+    if (jump) return static_cast<uint8_t>(kFusedLocalByteAddStoreJump + 3 * arithmetic + width);
     return static_cast<uint8_t>(kFusedLocalByteAddStore + 3 * arithmetic + width);
   }
   if (comparison >= 0 && s[3].op == kOpJumpIfFalse && Target(image, s[3]) < size) {
@@ -99,6 +103,8 @@ void BuildOpcodeCopy(const uint8_t* image, uint32_t size, uint8_t* ops, size_t t
 }
 
 static_assert(kFusedLocalLocalSubStore == kFusedLocalLocalAddStore + 1);
+static_assert(kFusedLocalLocalSubStoreJump == kFusedLocalLocalAddStoreJump + 1);
+static_assert(kFusedElementStoreTrue == kFusedElementStoreFalse + 1);
 static_assert(kFusedLocalByteSubStore == kFusedLocalByteAddStore + 3 && kFusedLocalIntAddStore == kFusedLocalByteAddStore + 2);
 static_assert(kFusedLocalByteSubStoreJump == kFusedLocalByteAddStoreJump + 3);
 static_assert(kFusedLocalIntLessEqualBranch == kFusedLocalByteEqualBranch + 17);

@@ -14,10 +14,13 @@
 // Speed: pc, sp and fp live in locals (registers) and are written back to the thread only
 // around system calls and when the run ends. Each handler ends in its own indirect jump
 // through the table (GCC and Clang: computed goto; other compilers: a switch over the same
-// labels). Int with Int arithmetic and comparisons run inline on the values' 8 bytes, and
+// labels). Int with Int arithmetic (division and modulo too) and comparisons run inline on the
+// values' 8 bytes, comparisons of two strings or texts inline on their characters (the text
+// order through ScriptTextOrder), the counts of a copied or dropped text or array inline
+// where they neither saturate nor free, and
 // sequences the compiler emits all the time run without a dispatch in between: an arithmetic
 // result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
-// condition), an Int constant and the Add, Sub, Less or Equal that takes it, and a Call and
+// condition), an Int constant and the arithmetic operator or comparison that takes it, and a Call and
 // its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
 // assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
 // image was loaded: opcodes are fetched from a copy of the code in which such a sequence
@@ -35,6 +38,7 @@
 #include "script/script_messages.h"
 #include "script/stop_request.h"
 #include "script/system.h"
+#include "script/text_order.h"
 
 #if defined(__GNUC__) && !defined(TPX_SWITCH_DISPATCH)
 #define TPX_COMPUTED_GOTO 1
@@ -75,6 +79,28 @@ inline uint64_t IntBits(uint32_t x) { return static_cast<uint64_t>(x) << 32 | kP
 inline uint64_t PlainAdd(uint64_t l, uint64_t r) { return l + r - kPlainIntLow; }
 inline uint64_t PlainSub(uint64_t l, uint64_t r) { return l - r + kPlainIntLow; }
 inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * Payload(r)); }
+// Division and modulo as the operators give them on two Ints: by zero 0, -2147483648 / -1
+// the wrapped quotient (and mod 0), otherwise truncated, the remainder with the left's sign.
+inline bool IsZeroOrMinusOne(int32_t b) { return __builtin_expect(static_cast<uint32_t>(b) + 1u <= 1u, 0); }
+// A positive power of two divides by a shift (x / 2, x % 2 are everywhere): the quotient
+// truncated toward zero is (a + (a < 0 ? b - 1 : 0)) >> k, the remainder a - quotient × b.
+inline bool IsPowerOfTwo(int32_t b) { return b > 0 && (b & (b - 1)) == 0; }
+inline int32_t ShiftQuotient(int32_t a, int32_t b) {
+  const int k = __builtin_ctz(static_cast<uint32_t>(b));
+  return (a + ((a >> 31) & (b - 1))) >> k;
+}
+inline uint64_t PlainDiv(uint64_t l, uint64_t r) {
+  const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
+  if (IsZeroOrMinusOne(b)) return IntBits(b == 0 ? 0u : 0u - static_cast<uint32_t>(a));
+  if (IsPowerOfTwo(b)) return IntBits(static_cast<uint32_t>(ShiftQuotient(a, b)));
+  return IntBits(static_cast<uint32_t>(a / b));
+}
+inline uint64_t PlainMod(uint64_t l, uint64_t r) {
+  const int32_t a = static_cast<int32_t>(Payload(l)), b = static_cast<int32_t>(Payload(r));
+  if (IsZeroOrMinusOne(b)) return IntBits(0);
+  if (IsPowerOfTwo(b)) return IntBits(static_cast<uint32_t>(a) - (static_cast<uint32_t>(ShiftQuotient(a, b)) << __builtin_ctz(static_cast<uint32_t>(b))));
+  return IntBits(static_cast<uint32_t>(a % b));
+}
 
 // Copies (counts) a value just pushed, and releases a value taken out of its place (a
 // variable or a slot overwritten). Out of line and by value: the handlers keep the value in a
@@ -88,6 +114,91 @@ inline uint64_t PlainMul(uint64_t l, uint64_t r) { return IntBits(Payload(l) * P
   HValue v;
   SetBits(v, old);
   s.ReleaseFor(t, v);
+}
+
+// A copy's and a drop's counts inline in the common case: a live text or array whose pool and
+// thread counts stay strictly inside their ranges, so that neither saturates nor frees (the
+// counting functions would change the same two counts by one); anything else out of line.
+template <class Pool>
+inline bool CountsMayRise(Pool& pool, int16_t mine, uint32_t slot) {
+  return pool.live[slot] && pool.refCount[slot] < Pool::kCountCeiling - 1 && mine < 32767;
+}
+template <class Pool>
+inline bool CountsMayFall(Pool& pool, int16_t mine, uint32_t slot) {
+  return pool.live[slot] && pool.refCount[slot] > 1 && pool.refCount[slot] < Pool::kCountCeiling && mine > -32768;
+}
+inline void CopyValue(HSystem& s, HThread& t, uint64_t v) {
+  const uint32_t slot = Payload(v);
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
+    if (__builtin_expect(slot < 128 && CountsMayRise(s.texts, t.textRefs[slot], slot), 1)) {
+      ++s.texts.refCount[slot];
+      ++t.textRefs[slot];
+      return;
+    }
+  } else if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Array)) {
+    if (__builtin_expect(slot < 256 && CountsMayRise(s.arrays, t.arrayRefs[slot], slot), 1)) {
+      ++s.arrays.refCount[slot];
+      ++t.arrayRefs[slot];
+      return;
+    }
+  }
+  CopyPushed(s, t, v);
+}
+inline void DropValue(HSystem& s, HThread& t, uint64_t v) {
+  const uint32_t slot = Payload(v);
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
+    if (__builtin_expect(slot < 128 && CountsMayFall(s.texts, t.textRefs[slot], slot), 1)) {
+      --s.texts.refCount[slot];
+      --t.textRefs[slot];
+      return;
+    }
+  } else if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Array)) {
+    if (__builtin_expect(slot < 256 && CountsMayFall(s.arrays, t.arrayRefs[slot], slot), 1)) {
+      --s.arrays.refCount[slot];
+      --t.arrayRefs[slot];
+      return;
+    }
+  }
+  ReleaseDropped(s, t, v);
+}
+// Releases a counted operand where it lies, as ReleaseFor does: its type byte becomes False
+// (the payload stays), then the counts.
+inline void ReleaseOperand(HSystem& s, HThread& t, HValue& v) {
+  const uint64_t b = Bits(v);
+  if (!IsCountedBits(b)) return;
+  v.type = HValueType::False;
+  DropValue(s, t, b);
+}
+
+// The characters of a String or Text operand as the comparison tables read them (AsString's:
+// a string constant's replacement when the run has one, "" where it gives none).
+inline bool IsStringLikeBits(uint64_t b) {
+  return static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String) ||
+         static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::Text);
+}
+inline const char* OperandText(const HSystem& s, uint64_t b) {
+  const uint32_t u = Payload(b);
+  if (static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String)) {
+    if (const char* replaced = s.stringOverrides.Find(u)) return replaced;
+    return u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + u) : "";
+  }
+  return u < 128 ? s.texts.texts[u].Text() : "";
+}
+inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// True when copying both operands (pushing them) and then releasing both (a comparison
+// consuming them) leaves every count as it was: each text among them live, its pool count at
+// least 1 and at least two below the sticky ceiling, its thread count two inside its range
+// (the same text may be both operands). Strings are not counted.
+inline bool CopyCancels(const HSystem& s, const HThread& t, uint64_t v) {
+  if (static_cast<uint8_t>(v) != static_cast<uint8_t>(HValueType::Text)) return true;
+  const uint32_t slot = Payload(v);
+  if (slot >= 128 || !s.texts.live[slot]) return false;
+  const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
+  return pool >= 1 && pool <= HTextPool::kCountCeiling - 3 && mine <= 32765 && mine >= -32766;
+}
+inline bool CopiesCancel(const HSystem& s, const HThread& t, uint64_t l, uint64_t r) {
+  return CopyCancels(s, t, l) && CopyCancels(s, t, r);
 }
 
 // True when a slot in [from, to) holds a counted value: the release loops below run only then,
@@ -169,12 +280,14 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 172 bytes that are no instruction
-#define X4 &&op_Invalid, &&op_Invalid, &&op_Invalid, &&op_Invalid,
+      // 167 bytes that are no instruction
+#define X1 &&op_Invalid,
+#define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X4 X4
+      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X1 X1 X1
 #undef X16
 #undef X4
+#undef X1
   };
   static_assert(sizeof kDispatch / sizeof kDispatch[0] == 256);
   // The table's address held in a register (the empty asm hides where it comes from, so the
@@ -249,7 +362,7 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     const uint64_t old = Bits(st[slot]);                                                  \
     SetBits(st[slot], (bits));                                                            \
     --sp;                                                                                 \
-    if (IsCountedBits(old)) ReleaseDropped(*this, t, old);                                \
+    if (IsCountedBits(old)) DropValue(*this, t, old);                                \
     NEXT_AT(1);                                                                           \
   } while (0)
 // The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
@@ -281,42 +394,52 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     NEXT();                                                 \
   } while (0)
 // An Int constant pushed, its operand n bytes long. A constant is most often the right
-// operand of the next instruction (x + 1, n - 1, i < n, k == 3): with a plain Int left
-// operand, Add, Sub, Less and Equal run here on the register copy.
-#define CONSTANT_PUSHED(bits, n)                                                                  \
-  do {                                                                                            \
-    const uint64_t right_ = (bits);                                                               \
-    SetBits(st[sp], right_);                                                                      \
-    ++sp;                                                                                         \
-    pc += (n);                                                                                    \
-    if (UNLIKELY(sp < 2)) NEXT();                                                                 \
-    const uint64_t left_ = Bits(st[sp - 2]);                                                      \
-    if (!IsPlainInt(left_)) NEXT();                                                               \
-    if (code[pc] == kOpAdd) {                                                                     \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      ARITHMETIC_RESULT(PlainAdd(left_, right_));                                                 \
-    }                                                                                             \
-    if (code[pc] == kOpLess) {                                                                    \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      COMPARISON_RESULT(static_cast<int64_t>(left_) < static_cast<int64_t>(right_));              \
-    }                                                                                             \
-    if (code[pc] == kOpSub) {                                                                     \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      ARITHMETIC_RESULT(PlainSub(left_, right_));                                                 \
-    }                                                                                             \
-    if (code[pc] == kOpEqual) {                                                                   \
-      if (!MAY_RUN_NEXT()) NEXT();                                                                \
-      ++pc;                                                                                       \
-      --sp;                                                                                       \
-      COMPARISON_RESULT(left_ == right_);                                                         \
-    }                                                                                             \
-    NEXT();                                                                                       \
+// operand of the next instruction (x + 1, n - 1, i % 7, i < n, k == 3): with a plain Int left
+// operand, the arithmetic operators but BitTest and every comparison run here on the
+// register copy (the operator counted as its own instruction).
+#define SIGNED(b) static_cast<int64_t>(b)
+#define CONSTANT_OPERATOR(result) \
+  do {                            \
+    if (!MAY_RUN_NEXT()) NEXT();  \
+    ++pc;                         \
+    --sp;                         \
+    result;                       \
+  } while (0)
+#define CONSTANT_PUSHED(bits, n)                                                 \
+  do {                                                                           \
+    const uint64_t right_ = (bits);                                              \
+    SetBits(st[sp], right_);                                                     \
+    ++sp;                                                                        \
+    pc += (n);                                                                   \
+    if (UNLIKELY(sp < 2)) NEXT();                                                \
+    const uint64_t left_ = Bits(st[sp - 2]);                                     \
+    if (!IsPlainInt(left_)) NEXT();                                              \
+    switch (code[pc]) {                                                          \
+      case kOpAdd:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainAdd(left_, right_)));           \
+      case kOpSub:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainSub(left_, right_)));           \
+      case kOpMul:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMul(left_, right_)));           \
+      case kOpDiv:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainDiv(left_, right_)));           \
+      case kOpMod:                                                               \
+        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMod(left_, right_)));           \
+      case kOpEqual:                                                             \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ == right_));                   \
+      case kOpNotEqual:                                                          \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ != right_));                   \
+      case kOpLess:                                                              \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) < SIGNED(right_)));    \
+      case kOpLessEqual:                                                         \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) <= SIGNED(right_)));   \
+      case kOpGreater:                                                           \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) > SIGNED(right_)));    \
+      case kOpGreaterEqual:                                                      \
+        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) >= SIGNED(right_)));   \
+      default:                                                                   \
+        NEXT();                                                                  \
+    }                                                                            \
   } while (0)
 // Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
 #define ARITHMETIC(Op, Plain)                                    \
@@ -337,8 +460,22 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   Op(t, st[sp - 1], st[sp]); \
   NEXT()
 // The comparisons: two plain Ints inline (`test` on their 8 bytes as signed 64-bit
-// integers), every other pair through its table.
-#define COMPARE(test, Table, Want)                                                     \
+// integers), two strings or texts inline too (`TextTest` on their characters, computed before
+// the operands are released, left first, as the table's cells do), every other pair through
+// its table.
+#define TEXT_EQUAL(a, b) TextsEqual(a, b)
+#define TEXT_NOT_EQUAL(a, b) !TextsEqual(a, b)
+#define TEXT_GREATER(a, b) (ScriptTextOrder(a, b) > 0)
+#define TEXT_GREATER_EQUAL(a, b) (ScriptTextOrder(a, b) >= 0)
+#define TEXT_LESS(a, b) (ScriptTextOrder(a, b) < 0)
+#define TEXT_LESS_EQUAL(a, b) (ScriptTextOrder(a, b) <= 0)
+#define TEXT_Equal TEXT_EQUAL
+#define TEXT_NotEqual TEXT_NOT_EQUAL
+#define TEXT_Greater TEXT_GREATER
+#define TEXT_GreaterEqual TEXT_GREATER_EQUAL
+#define TEXT_Less TEXT_LESS
+#define TEXT_LessEqual TEXT_LESS_EQUAL
+#define COMPARE(test, Table, Want, TextTest)                                                     \
   {                                                                                    \
     NEED(2);                                                                           \
     const uint64_t l_ = Bits(st[sp - 2]), r_ = Bits(st[sp - 1]);                       \
@@ -347,6 +484,12 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
       COMPARISON_RESULT(static_cast<int64_t>(l_) test static_cast<int64_t>(r_));       \
     }                                                                                  \
     --sp;                                                                              \
+    if (IsStringLikeBits(l_) && IsStringLikeBits(r_)) {                                \
+      const bool texts_ = TextTest(OperandText(*this, l_), OperandText(*this, r_));    \
+      ReleaseOperand(*this, t, st[sp - 1]);                                            \
+      ReleaseOperand(*this, t, st[sp]);                                                \
+      COMPARISON_RESULT(texts_);                                                       \
+    }                                                                                  \
     COMPARISON_RESULT(Table(t, st[sp - 1], st[sp]) == (Want));                         \
   }
 
@@ -517,7 +660,7 @@ op_PushGlobal: {
   const uint64_t v = Bits(variables[index]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT_AT(2);
 }
 
@@ -527,7 +670,7 @@ op_PushLocal: {
   const uint64_t v = Bits(st[slot]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT_AT(1);
 }
 
@@ -544,15 +687,14 @@ op_IndexLocal: {
   NEED(1);
   LOCAL(S8(code + pc), slot);
   pc += 1;
-  // An Int key found at its place in an array's run of keys, its value not counted: the key
-  // is replaced by the value here; everything else through IndexInto.
+  // An Int key found at its place in an array's run of keys: the key (an Int, not counted) is
+  // replaced by a copy of the value here; everything else through IndexInto.
   if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
     if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
       const uint64_t v = Bits(e->value);
-      if (!IsCountedBits(v)) {
-        SetBits(st[sp - 1], v);
-        NEXT();
-      }
+      SetBits(st[sp - 1], v);
+      if (IsCountedBits(v)) CopyValue(*this, t, v);
+      NEXT();
     }
   }
   IndexInto(t, st[slot], st[sp - 1]);
@@ -565,7 +707,7 @@ op_Dup: {
   const uint64_t v = Bits(st[sp - 1]);
   SetBits(st[sp], v);
   ++sp;
-  if (IsCountedBits(v)) CopyPushed(*this, t, v);
+  if (IsCountedBits(v)) CopyValue(*this, t, v);
   NEXT();
 }
 
@@ -581,7 +723,7 @@ op_StoreGlobal: {
   NEED(1);
   const uint64_t old = Bits(variables[index]);
   variables[index] = st[--sp];
-  if (IsCountedBits(old)) ReleaseDropped(*this, t, old);
+  if (IsCountedBits(old)) DropValue(*this, t, old);
   NEXT_AT(2);
 }
 
@@ -643,9 +785,9 @@ op_Sub:
 op_Mul:
   ARITHMETIC(OpMul, PlainMul)
 op_Div:
-  BINARY(OpDiv);
+  ARITHMETIC(OpDiv, PlainDiv)
 op_Mod:
-  BINARY(OpMod);
+  ARITHMETIC(OpMod, PlainMod)
 op_BitTest:
   BINARY(OpBitTest);
 op_And:
@@ -654,17 +796,17 @@ op_Or:
   BINARY(OpOr);
 
 op_Equal:
-  COMPARE(==, CompareEqual, 1)
+  COMPARE(==, CompareEqual, 1, TEXT_EQUAL)
 op_NotEqual:
-  COMPARE(!=, CompareEqual, 0)
+  COMPARE(!=, CompareEqual, 0, TEXT_NOT_EQUAL)
 op_Greater:
-  COMPARE(>, CompareGreater, 1)
+  COMPARE(>, CompareGreater, 1, TEXT_GREATER)
 op_GreaterEqual:
-  COMPARE(>=, CompareLess, 0)
+  COMPARE(>=, CompareLess, 0, TEXT_GREATER_EQUAL)
 op_Less:
-  COMPARE(<, CompareLess, 1)
+  COMPARE(<, CompareLess, 1, TEXT_LESS)
 op_LessEqual:
-  COMPARE(<=, CompareGreater, 0)
+  COMPARE(<=, CompareGreater, 0, TEXT_LESS_EQUAL)
 
 // --- The fused sequences (fused_opcodes.def) ---
 // Each checks up front everything its instructions would check or branch on (slots, room,
@@ -707,7 +849,7 @@ op_LessEqual:
   do {                                                     \
     const uint64_t old_ = Bits(st[slot]);                  \
     SetBits(st[slot], (value));                            \
-    if (IsCountedBits(old_)) ReleaseDropped(*this, t, old_); \
+    if (IsCountedBits(old_)) DropValue(*this, t, old_); \
   } while (0)
 // x = a op k, and the same followed by its Jump: PushLocal a, PushW k, op, StoreLocal x [, Jump].
 #define LOCAL_CONST_STORE(W, Plain, jump)                            \
@@ -728,20 +870,23 @@ op_LessEqual:
     JUMP_TO(U32(code + pc));                                         \
     NEXT();                                                          \
   }
-// x = a op b: PushLocal a, PushLocal b, op, StoreLocal x.
-#define LOCAL_LOCAL_STORE(Plain)                   \
-  {                                                \
-    FUSED_BEGIN(4);                                \
+// x = a op b, and the same followed by its Jump: PushLocal a, PushLocal b, op, StoreLocal x [, Jump].
+#define LOCAL_LOCAL_STORE(Plain, jump)                 \
+  {                                                    \
+    FUSED_BEGIN((jump) ? 5 : 4);                       \
     if (UNLIKELY(sp > kStackSlots - 2)) goto original; \
-    PLAIN_LOCAL(1, left);                          \
-    PLAIN_LOCAL(3, right);                         \
-    STORE_SLOT(6, to);                             \
-    FUSED_RUN(4);                                  \
-    const uint64_t value = Plain(left, right);     \
-    SetBits(st[sp], value);                        \
-    SetBits(st[sp + 1], right);                    \
-    ASSIGN(to, value);                             \
-    NEXT_AT(6);                                    \
+    PLAIN_LOCAL(1, left);                              \
+    PLAIN_LOCAL(3, right);                             \
+    STORE_SLOT(6, to);                                 \
+    FUSED_RUN((jump) ? 5 : 4);                         \
+    const uint64_t value = Plain(left, right);         \
+    SetBits(st[sp], value);                            \
+    SetBits(st[sp + 1], right);                        \
+    ASSIGN(to, value);                                 \
+    if (!(jump)) NEXT_AT(6);                           \
+    pc += 7;                                           \
+    JUMP_TO(U32(code + pc));                           \
+    NEXT();                                            \
   }
 // The condition's end: the truth left in the slot the JumpIfFalse popped, the right operand
 // above it, then the branch (pc at the JumpIfFalse's operand).
@@ -765,17 +910,48 @@ op_LessEqual:
     pc += 4 + SIZE_##W;                                                     \
     BRANCH_ON(truth, right);                                                \
   }
-// if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse.
-#define LOCAL_LOCAL_BRANCH(Cmp)                                             \
-  {                                                                         \
-    FUSED_BEGIN(4);                                                         \
-    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                      \
-    PLAIN_LOCAL(1, left);                                                   \
-    PLAIN_LOCAL(3, right);                                                  \
-    FUSED_RUN(4);                                                           \
-    const bool truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right); \
-    pc += 5;                                                                \
-    BRANCH_ON(truth, right);                                                \
+// if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse. Two plain Ints, or two
+// strings or texts whose copies the comparison lets go again (CopiesCancel): then the counts
+// end as they began, and a text operand is left above the top as released (its type False).
+#define LOCAL_LOCAL_BRANCH(Cmp)                                                           \
+  {                                                                                       \
+    FUSED_BEGIN(4);                                                                       \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                                    \
+    const intptr_t leftSlot = fp + S8(q + 1), rightSlot = fp + S8(q + 3);                 \
+    if (UNLIKELY(OUTSIDE(leftSlot) || OUTSIDE(rightSlot))) goto original;                 \
+    const uint64_t left = Bits(st[leftSlot]), right = Bits(st[rightSlot]);                \
+    bool truth;                                                                           \
+    uint64_t above = right;                                                               \
+    if (LIKELY(IsPlainInt(left) && IsPlainInt(right))) {                                  \
+      truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right);          \
+    } else if (IsStringLikeBits(left) && IsStringLikeBits(right) && CopiesCancel(*this, t, left, right)) { \
+      truth = TEXT_##Cmp(OperandText(*this, left), OperandText(*this, right));            \
+      if (IsCountedBits(right)) above = right & ~uint64_t{0xFF};                          \
+    } else {                                                                              \
+      goto original;                                                                      \
+    }                                                                                     \
+    FUSED_RUN(4);                                                                         \
+    pc += 5;                                                                              \
+    BRANCH_ON(truth, above);                                                              \
+  }
+// t[a] = false / true: PushLocal a, PushFalse|PushTrue, StoreLocalElement t, with the key at
+// its place in the run of keys or above all others with room, the stored-over value not counted.
+#define ELEMENT_STORE(valueBits)                                                 \
+  {                                                                              \
+    FUSED_BEGIN(3);                                                              \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;                           \
+    PLAIN_LOCAL(1, key);                                                         \
+    STORE_SLOT(4, target);                                                       \
+    HArray* const out = ArrayIn(arrays, st[target]);                             \
+    if (UNLIKELY(!out)) goto original;                                           \
+    HArrayEntry* f = out->FindInRun(static_cast<int32_t>(Payload(key)));         \
+    if (!f) f = out->AppendInPlace(static_cast<int32_t>(Payload(key)));          \
+    if (UNLIKELY(!f || IsCounted(f->value))) goto original;                      \
+    FUSED_RUN(3);                                                                \
+    SetBits(st[sp], key);                                                        \
+    SetBits(st[sp + 1], (valueBits));                                            \
+    SetBits(f->value, (valueBits));                                              \
+    NEXT_AT(4);                                                                  \
   }
 // t[a] = u[b] op k: PushLocal a, PushLocal b, IndexLocal u, PushW k, op, StoreLocalElement t,
 // with both keys at their places in the runs of their arrays, the loaded value a plain Int
@@ -809,9 +985,13 @@ op_LessEqual:
   }
 
 op_LocalLocalAddStore:
-  LOCAL_LOCAL_STORE(PlainAdd)
+  LOCAL_LOCAL_STORE(PlainAdd, false)
 op_LocalLocalSubStore:
-  LOCAL_LOCAL_STORE(PlainSub)
+  LOCAL_LOCAL_STORE(PlainSub, false)
+op_LocalLocalAddStoreJump:
+  LOCAL_LOCAL_STORE(PlainAdd, true)
+op_LocalLocalSubStoreJump:
+  LOCAL_LOCAL_STORE(PlainSub, true)
 op_LocalByteAddStore:
   LOCAL_CONST_STORE(Byte, PlainAdd, false)
 op_LocalShortAddStore:
@@ -871,6 +1051,32 @@ op_ElementShortSub:
 op_ElementIntSub:
   ELEMENT(Int, PlainSub)
 
+op_ElementStoreFalse:
+  ELEMENT_STORE(kFalseBits)
+op_ElementStoreTrue:
+  ELEMENT_STORE(kTrueBits)
+
+// if (t[a]): PushLocal a, IndexLocal t, JumpIfFalse, with the key at its place in the run of
+// keys and the element not counted (the popped slot keeps it).
+op_ElementBranch: {
+  FUSED_BEGIN(3);
+  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
+  PLAIN_LOCAL(1, key);
+  STORE_SLOT(3, source);
+  HArray* const in = ArrayIn(arrays, st[source]);
+  if (UNLIKELY(!in)) goto original;
+  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
+  if (UNLIKELY(!e)) goto original;
+  const uint64_t element = Bits(e->value);
+  if (UNLIKELY(IsCountedBits(element))) goto original;
+  FUSED_RUN(3);
+  SetBits(st[sp], element);
+  pc += 4;
+  if (static_cast<uint8_t>(element) != static_cast<uint8_t>(HValueType::False)) NEXT_AT(4);
+  JUMP_TO(U32(code + pc));
+  NEXT();
+}
+
 // A fused sequence that cannot run as one step: its first instruction, from the image.
 original:
 #if TPX_COMPUTED_GOTO
@@ -924,9 +1130,24 @@ yield:
 #undef ARITHMETIC_RESULT
 #undef COMPARISON_RESULT
 #undef CONSTANT_PUSHED
+#undef CONSTANT_OPERATOR
+#undef SIGNED
 #undef ARITHMETIC
 #undef BINARY
 #undef COMPARE
+#undef TEXT_EQUAL
+#undef TEXT_NOT_EQUAL
+#undef TEXT_GREATER
+#undef TEXT_GREATER_EQUAL
+#undef TEXT_LESS
+#undef TEXT_LESS_EQUAL
+#undef TEXT_Equal
+#undef TEXT_NotEqual
+#undef TEXT_Greater
+#undef TEXT_GreaterEqual
+#undef TEXT_Less
+#undef TEXT_LessEqual
+#undef ELEMENT_STORE
 #undef FUSED_BEGIN
 #undef FUSED_RUN
 #undef CONST_Byte

@@ -8,6 +8,7 @@
 
 #include "res/cp932.h"
 #include "script/system.h"
+#include "script/text_order.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int IntGt(HSystem&, HThread&, HValue& l, HValue& r) { return l.i > r.i; }
 int IntLt(HSystem&, HThread&, HValue& l, HValue& r) { return l.i < r.i; }
 
 // Equality is byte-exact; "<" and ">" order text as the desktop's locale does (see
-// CompareScriptText), not by bytes.
+// CompareScriptText), not by bytes, through ScriptTextOrder (its shortcuts, the same order).
 template <class Test>
 int StringCell(HSystem& s, HThread& t, HValue& l, HValue& r, int (*compare)(const char*, const char*), Test test) {
   int c = compare(Chars(s, l), Chars(s, r));
@@ -87,10 +88,10 @@ int StrEq(HSystem& s, HThread& t, HValue& l, HValue& r) {
   return StringCell(s, t, l, r, CompareText, [](int c) { return c == 0; });
 }
 int StrGt(HSystem& s, HThread& t, HValue& l, HValue& r) {
-  return StringCell(s, t, l, r, CompareScriptText, [](int c) { return c > 0; });
+  return StringCell(s, t, l, r, ScriptTextOrder, [](int c) { return c > 0; });
 }
 int StrLt(HSystem& s, HThread& t, HValue& l, HValue& r) {
-  return StringCell(s, t, l, r, CompareScriptText, [](int c) { return c < 0; });
+  return StringCell(s, t, l, r, ScriptTextOrder, [](int c) { return c < 0; });
 }
 
 // Rows: left type, columns: right type; False True Int Float String Text Array, not-a-type.

@@ -11,8 +11,9 @@ void HMessageStream::Detach(MessageListener* listener) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-void HMessageStream::Begun(int styler) {
+void HMessageStream::Begun(int styler, std::string_view utf8) {
   for (MessageListener* l : listeners_) l->MessageBegun(styler);
+  for (MessageListener* l : listeners_) l->MessageStarted(styler, utf8);
 }
 
 void HMessageStream::Completed(int styler, std::string_view utf8) {

@@ -14,6 +14,9 @@ struct MessageListener {
   virtual ~MessageListener() = default;
   // A print into styler `styler` started (a new message, not a page shown again).
   virtual void MessageBegun(int /*styler*/) {}
+  // Right after MessageBegun: the whole text the print will show, for a listener that goes
+  // ahead of the screen (self-voicing set to read as a message starts).
+  virtual void MessageStarted(int /*styler*/, std::string_view /*utf8*/) {}
   // The message is complete on screen: its whole text, once per print.
   virtual void MessageCompleted(int /*styler*/, std::string_view /*utf8*/) {}
   // The styler's page was cleared for new text.
@@ -28,7 +31,7 @@ class HMessageStream {
   void Detach(MessageListener* listener);
   bool Empty() const { return listeners_.empty(); }
 
-  void Begun(int styler);
+  void Begun(int styler, std::string_view utf8);
   void Completed(int styler, std::string_view utf8);
   void Cleared(int styler);
 

@@ -3,9 +3,18 @@
 
 #include "app/input.h"
 #include "script/system.h"
+#include "stream/message_stream.h"
+#include "text/player_text.h"
 #include "text/text_styler.h"
 
 namespace {
+
+// FNV-1a over the text; never 0, which stands for "nothing reported on this page".
+uint64_t TextDigest(const char* text) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char* p = text; *p; ++p) h = (h ^ uint8_t(*p)) * 1099511628211ull;
+  return h | 1;
+}
 
 // The longest prefix of at most `room` bytes that ends between two characters (a translated
 // text cut to the styler's room keeps whole characters).
@@ -42,6 +51,7 @@ void HTextStyler::Print(const char* message, int thread, bool translated) {
   readIndex = 0;
   printing = 1;
   timeAccumulator = 0;
+  ReportBegun();
   const bool ctrl = input_ && (input_->state & (1u << kInputCtrl));
   if (Interval() != 0 && !skipNow && !ctrl && system_ && thread >= 0 && thread < kThreadCount) {
     owner = int8_t(thread);
@@ -70,4 +80,37 @@ void HTextStyler::Advance(int32_t elapsed) {
   }
   t -= elapsed;
   timeAccumulator = int32_t(t < INT32_MIN ? INT32_MIN : t > INT32_MAX ? INT32_MAX : t);
+}
+
+// ---- the message stream ----
+
+void HTextStyler::SetStream(HMessageStream* stream, int index) {
+  stream_ = stream;
+  streamIndex_ = index;
+}
+
+bool HTextStyler::Listened() const { return stream_ && !stream_->Empty(); }
+
+// An empty text, or the text already reported on this page (the game drawing it again), is
+// no new message.
+void HTextStyler::ReportBegun() {
+  if (!Listened() || text[0] == 0 || TextDigest(text) == reportedDigest_) return;
+  stream_->Begun(streamIndex_, PlayerTextUtf8(text));
+}
+
+void HTextStyler::ReportCompleted() {
+  if (!Listened() || text[0] == 0) return;
+  const uint64_t digest = TextDigest(text);
+  if (digest == reportedDigest_) return;
+  reportedDigest_ = digest;
+  stream_->Completed(streamIndex_, PlayerTextUtf8(text));
+}
+
+void HTextStyler::ReportCleared() {
+  reportedDigest_ = 0;
+  if (Listened()) stream_->Cleared(streamIndex_);
+}
+
+void StreamTextStylers(HTextStyler (&stylers)[kStylerCount], HMessageStream* stream) {
+  for (int k = 0; k < kStylerCount; ++k) stylers[k].SetStream(stream, k);
 }

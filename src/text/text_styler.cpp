@@ -128,6 +128,7 @@ void HTextStyler::NewPage() {
   pageData[currentPage][0] = pageData[currentPage][1] = 0;
   shownBack = 0;
   pageTranslated = 0;
+  ReportCleared();
 }
 
 void HTextStyler::UpdateRamp() {
@@ -290,6 +291,7 @@ void HTextStyler::EndPrint() {
   owner = -1;
   NextLine();
   printing = 0;
+  ReportCompleted();
 }
 
 // The word's glyphs are measured with the glyphs themselves (each rendered once more when it

@@ -18,6 +18,7 @@
 
 struct HByteBuffer;
 struct HInput;
+class HMessageStream;
 struct HSystem;
 
 inline constexpr int kStylerCount = 8;
@@ -136,6 +137,8 @@ struct HTextStyler {
   virtual ~HTextStyler();
 
   void Bind(HGlyphSurface& glyphSurface, HSystem& system, HInput& input);
+  // The stream this styler reports its messages to, as styler number `index` (message.cpp).
+  void SetStream(HMessageStream* stream, int index);
 
   // --- layout and drawing ---
   void Create(int width, int height);
@@ -184,11 +187,21 @@ struct HTextStyler {
   // its word whole; true when the character is a space that ends the line (not drawn).
   bool BreakBeforeWord(int at, uint16_t code);
   void CopyCell(int x, int y, int advance, int height);
+  // The message stream's reports (message.cpp); each costs one test when nobody listens.
+  bool Listened() const;
+  void ReportBegun();
+  void ReportCompleted();
+  void ReportCleared();
 
   HGlyphSurface* glyphs_ = nullptr;
   HSystem* system_ = nullptr;
   HInput* input_ = nullptr;
   int32_t fontHeight_ = 0;  // the character height the current fonts were made with
+  HMessageStream* stream_ = nullptr;
+  int streamIndex_ = 0;
+  // A digest of the text last reported complete on this page (0: none): the same text printed
+  // again onto the page is a redraw, not a new message, and is not reported again.
+  uint64_t reportedDigest_ = 0;
 };
 
 // Classes of character codes for translated text (extended codes by ExtendedCharacters()):
@@ -201,6 +214,8 @@ bool IsWordCode(uint16_t code);
 // The eight stylers of the application, bound to its glyph surface, script machine and input,
 // their surfaces shown by the text prims of the scene.
 void BindTextStylers(HTextStyler (&stylers)[kStylerCount], HGlyphSurface& glyphSurface, HSystem& system, HInput& input);
+// Stylers 0 to 7 report to `stream` (null: to nobody).
+void StreamTextStylers(HTextStyler (&stylers)[kStylerCount], HMessageStream* stream);
 // One tick of printing for stylers 0 to 7 (the start of every frame's rendering).
 void AdvanceTextStylers(HTextStyler (&stylers)[kStylerCount], int32_t elapsed);
 // Every styler redraws its current page, which makes its fonts again for the player's font

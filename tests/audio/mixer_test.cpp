@@ -2,6 +2,9 @@
 // looping, stop-at-end, the play cursor and the two regions of a wrapping lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/mixer.h"
 #include "audio/sound_device.h"
 #include "audio_test_util.h"
@@ -199,6 +202,41 @@ TEST(Mixer, SumsBuffersAndClipsAtFullScale) {
   b->Play(false);
   Output o = MixFor(m, 100);
   EXPECT_EQ(o.L(50), 32767);
+}
+
+// The conversion of the sum gives, for every value, what rounding to nearest (even on a tie)
+// and clamping give: ties both ways, the bounds and far beyond them, in every position of the
+// vector loop and its tail.
+TEST(Mixer, TheSumIsRoundedToNearestEvenAndClamped) {
+  std::vector<float> values = {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, 123.5f, -123.5f, 32766.5f,
+                               32767.4f, 32767.5f, 32768.0f, 1e9f, -1e9f, -32767.5f, -32768.5f, -32769.0f, 0.0f, -0.0f};
+  for (int i = 0; i < 1000; ++i) values.push_back(static_cast<float>(i * 97 % 80000 - 40000) + (i % 4) * 0.25f);
+  std::vector<int16_t> out(values.size());
+  ConvertMixedSamples(values.data(), out.data(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const float want = std::clamp(std::nearbyint(values[i]), -32768.0f, 32767.0f);
+    EXPECT_EQ(out[i], static_cast<int16_t>(want)) << values[i];
+  }
+}
+
+// With nothing audible the output is silence, and a silent playing buffer still moves on: it
+// ends where it would have ended.
+TEST(Mixer, NothingAudibleGivesSilenceAndTimeGoesOn) {
+  HMixer m;
+  WaveFormat f = Format(44100, 1, 16);
+  std::vector<uint8_t> dc;
+  for (int i = 0; i < 1500; ++i) Put16(dc, 20000);
+  auto a = Make(m, f, dc);
+  a->SetVolume(kSoundVolumeSilent);
+  a->Play(false);
+  Output o = MixFor(m, 1000);
+  for (size_t i = 0; i < o.s.size(); ++i) ASSERT_EQ(o.s[i], 0) << i;
+  EXPECT_EQ(m.PlayingCount(), 1);
+  a->SetVolume(0);
+  o = MixFor(m, 1000);
+  EXPECT_EQ(o.L(100), 20000);  // heard from frame 1000 of its data on
+  EXPECT_EQ(o.L(600), 0);      // and ended at its length, 1500 frames
+  EXPECT_EQ(m.PlayingCount(), 0);
 }
 
 TEST(SoundLaws, VolumeAndPanFigures) {

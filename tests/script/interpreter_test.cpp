@@ -2,6 +2,7 @@
 // run-time refusal of code no valid image holds.
 #include <cstring>
 
+#include "res/cp932.h"
 #include "res/messages.h"
 #include "script/fusion.h"
 #include "script/script_messages.h"
@@ -674,6 +675,256 @@ TEST_F(FusedPairsTest, LoopStepsConditionsAndElementUpdatesRunAsTheirInstruction
   EXPECT_EQ(sys().arrays.arrays[Global(4).u].data[0].key, -5);
 }
 
+// The general paths the interpreter runs inline: division and modulo (by zero, by -1, of the
+// smallest Int), multiplication, division and modulo by a constant, every comparison of a
+// local with a constant, comparisons of strings and texts (the same text on both sides, a
+// text freed by the comparison, a String and a Text, an Int and a text through the table),
+// copies and drops of texts and arrays (pushed, stored over, loaded from an element). Each
+// result goes into element k of the array in local 0, so that the pools compared hold every
+// one. `yields`: a ThreadNext after each result.
+ImageBuilder GeneralPaths(bool yields) {
+  ImageBuilder b;
+  int key = 0;
+  // Locals: 0 the results, 1 and 2 Ints, 3 and 4 texts, 5 an array of texts and arrays.
+  auto result = [&] {  // the value on top stored as results[key]
+    b.Local(kOpStoreLocal, 7);
+    b.PushInt(key++).Local(kOpPushLocal, 7).Local(kOpStoreLocalElement, 0);
+    if (yields) b.Sys("ThreadNext", 0);
+  };
+  b.Enter(0, 12);
+  b.PushInt(-1).PushInt(0).Local(kOpStoreLocalElement, 0);
+  const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2},
+                              {-17, 4}, {INT32_MIN, 2}, {-1, 8}, {7, 1}, {INT32_MIN, 64}, {-64, 64}, {100, -4}};
+  for (const auto& p : pairs) {
+    b.PushInt(p[0]).Local(kOpStoreLocal, 1).PushInt(p[1]).Local(kOpStoreLocal, 2);
+    for (HOpcode op : {kOpDiv, kOpMod, kOpMul}) {
+      b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 2).Op(op);  // the operator's own handler
+      result();
+      b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 2).Op(op).Local(kOpStoreLocal, 3);  // an assignment
+      b.Local(kOpPushLocal, 3);
+      result();
+      b.Local(kOpPushLocal, 1).PushInt(p[1]).Op(op);  // by a constant
+      result();
+      b.Local(kOpPushLocal, 1).PushInt(p[1]).Op(op).Local(kOpStoreLocal, 3);
+      b.Local(kOpPushLocal, 3);
+      result();
+      if (p[1] >= -128 && p[1] <= 127) {
+        b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(static_cast<int8_t>(p[1])).Op(op);
+        result();
+      }
+      b.Local(kOpPushLocal, 1).Op(kOpPushShort).S16(static_cast<int16_t>(p[1])).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);  // the result as a condition (always true)
+      b.Patch(j, b.Here());
+    }
+    // Every comparison with a constant, kept and as a condition.
+    for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+      b.Local(kOpPushLocal, 1).PushInt(p[1]).Op(op);
+      result();
+      b.Local(kOpPushLocal, 1).Op(kOpPushShort).S16(static_cast<int16_t>(p[1])).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(1);
+      result();
+      b.Patch(j, b.Here());
+    }
+  }
+  // Operands that are no plain Ints: the operators' own paths.
+  b.PushFloat(7.5f).PushInt(2).Op(kOpDiv);
+  result();
+  b.PushFloat(7.5f).PushInt(2).Op(kOpMod);
+  result();
+  b.Op(kOpPushTrue).PushInt(2).Op(kOpDiv);
+  result();
+  // Texts: "5" in local 3, "012" in local 4.
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 3);
+  b.PushInt(12).PushInt(3).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 4);
+  auto pushOperand = [&](int which) {
+    switch (which) {
+      case 0: b.Local(kOpPushLocal, 3); break;
+      case 1: b.Local(kOpPushLocal, 4); break;
+      case 2: b.PushString("5"); break;
+      case 3: b.PushString("a-b"); break;
+      case 4: b.PushString("ab"); break;
+      case 5: b.PushString("B"); break;
+      case 6: b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult); break;  // freed by the comparison
+      default: b.PushInt(5); break;
+    }
+  };
+  const int textPairs[][2] = {{0, 1}, {1, 0}, {0, 0}, {2, 0}, {0, 2}, {3, 4}, {4, 3}, {5, 4}, {4, 5}, {6, 2}, {2, 6}, {6, 6}, {7, 0}, {0, 7}, {1, 5}};
+  for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+    for (const auto& p : textPairs) {
+      pushOperand(p[0]);
+      pushOperand(p[1]);
+      b.Op(op);
+      result();
+      pushOperand(p[0]);
+      pushOperand(p[1]);
+      b.Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(1);
+      result();
+      b.Patch(j, b.Here());
+    }
+  }
+  // Texts and arrays as elements: loaded (copied), stored over (dropped), pushed.
+  b.PushInt(0).Local(kOpPushLocal, 3).Local(kOpStoreLocalElement, 5);
+  b.PushInt(1).Local(kOpPushLocal, 4).Local(kOpStoreLocalElement, 5);
+  b.PushInt(2).Local(kOpPushLocal, 0).Local(kOpStoreLocalElement, 5);
+  for (int k : {0, 1, 2, 1, 0, 5}) {
+    b.PushInt(k).Local(kOpIndexLocal, 5).Local(kOpStoreLocal, 2);
+    b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 2).Op(kOpEqual);
+    result();
+  }
+  b.Local(kOpPushLocal, 4).Local(kOpStoreLocal, 3);  // "5" dropped by its last local: only the element keeps it
+  b.PushInt(0).Local(kOpIndexLocal, 5).PushString("5").Op(kOpEqual);
+  result();
+  b.PushInt(0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 5);  // "5" freed
+  // Texts compared from two locals as a condition (the same text in both, a string, a text
+  // and an Int through the table).
+  b.PushString("ab").Local(kOpStoreLocal, 10);
+  b.PushInt(7).PushInt(2).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 2);  // "07"
+  const int localPairs[][2] = {{3, 2}, {2, 3}, {3, 4}, {3, 3}, {10, 3}, {4, 10}, {10, 10}, {1, 3}, {3, 1}};
+  for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+    for (const auto& p : localPairs) {
+      b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Local(kOpPushLocal, static_cast<int8_t>(p[1])).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(1);
+      result();
+      b.Patch(j, b.Here());
+    }
+  }
+  // Loops stepping by a local, up and down, storing false and true into elements (keys in
+  // the run, appended, inserted below the others, over a counted value, into a local that is
+  // no array yet) and branching on elements (in the run, missing, a text, no array).
+  b.PushInt(3).Local(kOpStoreLocal, 11);
+  b.PushInt(0).Local(kOpStoreLocal, 9);
+  uint32_t top = b.Here();
+  b.Local(kOpPushLocal, 9).Op(kOpPushByte).S8(20).Op(kOpLess);
+  uint32_t exit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 8);
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 8);
+  uint32_t j = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 8);
+  b.Patch(j, b.Here());
+  b.Local(kOpPushLocal, 9).Local(kOpPushLocal, 11).Op(kOpAdd).Local(kOpStoreLocal, 9).Jump(kOpJump, top);
+  b.Patch(exit, b.Here());
+  for (int k : {4, 5, -2, 1000, 3}) {  // in the run, missing, below, far above, in the run
+    b.PushInt(k).Local(kOpStoreLocal, 9);
+    b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 8);
+    uint32_t no = b.Jump(kOpJumpIfFalse);
+    b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 8);
+    b.Patch(no, b.Here());
+    b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 8);
+  }
+  b.PushInt(1).Local(kOpStoreLocal, 9);
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 5);  // a text element: true, released
+  uint32_t textBranch = b.Jump(kOpJumpIfFalse);
+  b.Patch(textBranch, b.Here());
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 5);  // over a text
+  b.Local(kOpPushLocal, 9).Local(kOpIndexLocal, 1);  // no array
+  uint32_t noArray = b.Jump(kOpJumpIfFalse);
+  b.Patch(noArray, b.Here());
+  b.Local(kOpPushLocal, 9).Op(kOpPushFalse).Local(kOpStoreLocalElement, 6);  // makes local 6 an array
+  b.PushInt(40).Local(kOpStoreLocal, 9);
+  uint32_t down = b.Here();
+  b.Local(kOpPushLocal, 9).Op(kOpPushByte).S8(0).Op(kOpGreater);
+  uint32_t downExit = b.Jump(kOpJumpIfFalse);
+  b.Local(kOpPushLocal, 9).Op(kOpPushTrue).Local(kOpStoreLocalElement, 6);  // below all others: inserted
+  b.Local(kOpPushLocal, 9).Local(kOpPushLocal, 11).Op(kOpSub).Local(kOpStoreLocal, 9).Jump(kOpJump, down);
+  b.Patch(downExit, b.Here());
+  b.Local(kOpPushLocal, 8).Global(kOpStoreGlobal, 2);
+  b.Local(kOpPushLocal, 6).Global(kOpStoreGlobal, 3);
+  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 5).Global(kOpStoreGlobal, 1);
+  b.Op(kOpReturn);
+  return b;
+}
+
+TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
+  ExpectSameAsSingleSteps(GeneralPaths(false));
+  ExpectSameStopsAsSingleSteps(GeneralPaths(false));
+  auto yields = [&](bool stepped) {
+    LoadOnCleanStack(GeneralPaths(true));
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      HByteBuffer pools;
+      sys().arrays.Save(pools);
+      sys().texts.Save(pools);
+      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+      seen.push_back(bytes);
+    }
+    return seen;
+  };
+  const auto stepped = yields(true);
+  EXPECT_GT(stepped.size(), 300u);
+  EXPECT_TRUE(yields(false) == stepped);
+  // The values themselves, as the operators define them.
+  Outcome o = Run(GeneralPaths(false), 0);
+  EXPECT_EQ(o.state, 0);
+  ASSERT_EQ(Global(0).type, T::Array);
+  HArray& r = sys().arrays.arrays[Global(0).u];
+  auto at = [&](int k) { return r.Find(k)->value; };
+  // 17 / 5, 17 mod 5, 17 * 5 in each of their forms; then -2147483648 / -1 and mod -1, 7 / 0.
+  EXPECT_EQ(at(0).i, 3);
+  EXPECT_EQ(at(4).i, 3);
+  EXPECT_EQ(at(5).i, 2);
+  EXPECT_EQ(at(10).i, 85);
+  const int perPair = 3 * 5 + 6 * 2;  // five results per operator (the byte form fits), two per comparison
+  EXPECT_EQ(at(perPair).i, -3);           // -17 / 5
+  EXPECT_EQ(at(perPair + 5).i, -2);       // -17 mod 5
+  EXPECT_EQ(at(2 * perPair + 5).i, 2);    // 17 mod -5
+  EXPECT_EQ(at(3 * perPair).i, INT32_MIN);     // -2147483648 / -1
+  EXPECT_EQ(at(3 * perPair + 5).i, 0);         // -2147483648 mod -1
+  EXPECT_EQ(at(4 * perPair).i, 0);             // 7 / 0
+  EXPECT_EQ(at(4 * perPair + 5).i, 0);         // 7 mod 0
+  // The comparisons of strings and texts as the tables give them: equality byte-exact, order
+  // the script's (an Int and a text: only NotEqual, GreaterEqual and LessEqual are true).
+  const char* const operands[] = {"5", "012", "5", "a-b", "ab", "B", "5", nullptr};
+  const int textPairs[][2] = {{0, 1}, {1, 0}, {0, 0}, {2, 0}, {0, 2}, {3, 4}, {4, 3}, {5, 4}, {4, 5}, {6, 2}, {2, 6}, {6, 6}, {7, 0}, {0, 7}, {1, 5}};
+  // Every form of every pair, as the operators define them on Ints.
+  const int32_t pairs[][2] = {{17, 5}, {-17, 5}, {17, -5}, {INT32_MIN, -1}, {7, 0}, {0, 3}, {-7, -1}, {INT32_MAX, 2},
+                              {-17, 4}, {INT32_MIN, 2}, {-1, 8}, {7, 1}, {INT32_MIN, 64}, {-64, 64}, {100, -4}};
+  const int pairCount = static_cast<int>(sizeof pairs / sizeof pairs[0]);
+  for (int p = 0; p < pairCount; ++p) {
+    const int32_t a = pairs[p][0], b = pairs[p][1];
+    const int32_t want[3] = {b == 0 ? 0 : b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b,
+                             b == 0 || b == -1 ? 0 : a % b,
+                             static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b))};
+    for (int op = 0; op < 3; ++op)
+      for (int form = 0; form < 5; ++form) EXPECT_EQ(at(p * perPair + op * 5 + form).i, want[op]) << a << " " << b << " " << op;
+  }
+  int k = pairCount * perPair + 3;
+  for (int op = 0; op < 6; ++op) {
+    for (const auto& p : textPairs) {
+      const char *x = operands[p[0]], *y = operands[p[1]];
+      bool want;
+      if (!x || !y) {
+        want = op == 1 || op == 3 || op == 5;
+      } else {
+        const int order = CompareScriptText(x, y);
+        const bool same = std::strcmp(x, y) == 0;
+        const bool truths[] = {same, !same, order > 0, order >= 0, order < 0, order <= 0};
+        want = truths[op];
+      }
+      SCOPED_TRACE(k);
+      EXPECT_EQ(at(k).type, want ? T::True : T::False);
+      EXPECT_EQ(r.Find(k + 1) != nullptr, want);  // the condition's branch
+      k += 2;
+    }
+  }
+  // Every text is freed: "5" with its element, "012" (the locals' and an element's) when its
+  // element was stored over and the locals let go.
+  EXPECT_EQ(o.texts, 0);
+}
+
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
 // message names that instruction, and the run leaves the state the single steps leave, at
 // every budget.
@@ -738,6 +989,37 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Local(kOpStoreLocalElement, 3);
          return at;
        }},
+      {"store of a step by a local before its jump back", [](ImageBuilder& b) {
+         uint32_t top = b.Here();
+         b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAdd);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100).Jump(kOpJump, top);
+         return at;
+       }},
+      {"element store of a constant into a temporary", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Op(kOpPushFalse);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocalElement, 3);
+         return at;
+       }},
+      {"element store of a constant, key slot", [](ImageBuilder& b) {
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 70).Op(kOpPushTrue).Local(kOpStoreLocalElement, 2);
+         return at;
+       }},
+      {"element branch source slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpIndexLocal, 40).Jump(kOpJumpIfFalse, 4);
+         return at;
+       }},
+      {"stack filling up at an element store's constant", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Op(kOpPushFalse).Local(kOpStoreLocalElement, 2);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at the constant", [](ImageBuilder& b) {
          for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
          b.Local(kOpPushLocal, 0);
@@ -801,6 +1083,16 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   b.Local(kOpStoreLocalElement, 3);
   at(kFusedLocalByteAddStoreJump);
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  at(kFusedLocalLocalSubStoreJump);
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpSub).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  at(kFusedElementStoreTrue);
+  b.Local(kOpPushLocal, 0).Op(kOpPushTrue).Local(kOpStoreLocalElement, 3);
+  at(kFusedElementStoreFalse);
+  b.Local(kOpPushLocal, 0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 3);
+  at(kFusedElementBranch);
+  b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 4);
+  at(0);  // its jump goes outside
+  b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 0x10000);
   at(0);  // jumps outside the image
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteAddStore);  // its jump goes outside: the assignment alone

@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/log.h"
+#include "platform/texts.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -72,15 +73,17 @@ void HeadlessDialogs::ShowInformation(const char* text, const char*, bool) {
   if (PeekAnswer() == "ok") TakeAnswer();
 }
 
+// The engine's questions and error boxes are printed in the engine's language; a script's
+// information box is the game's text, printed as it is.
 MessageBoxAnswer HeadlessDialogs::AskQuestion(const char* text, const char*, bool) {
-  Print("question", text);
+  Print("question", TrCp932(text).c_str());
   std::string next = PeekAnswer();
   if (next == "yes" || next == "no") TakeAnswer();
   return next == "yes" ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
 }
 
 void HeadlessDialogs::ShowError(const char* text, const char*) {
-  Print("error", text);
+  Print("error", TrCp932(text).c_str());
   if (const std::string detail = TakeFailureDetail(); !detail.empty()) Log(LogLevel::Warn, "%s", detail.c_str());
   if (PeekAnswer() == "ok") TakeAnswer();
 }

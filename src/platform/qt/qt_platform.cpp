@@ -14,7 +14,9 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/texts.h"
 #include "qt_dialogs.h"
+#include "qt_message_listeners.h"
 #include "qt_movie_view.h"
 #include "qt_single_instance.h"
 #include "qt_window.h"
@@ -26,6 +28,7 @@ constexpr int kKillWaitMs = 10000;
 // Qt's standard buttons and dialog texts as on the original desktop: in Japanese, from Qt's
 // own translations.
 void InstallTranslations(QCoreApplication& app) {
+  if (!JapaneseTexts()) return;  // the engine speaks English: Qt's own texts as Qt has them
   auto* qt = new QTranslator(&app);
   if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -42,10 +45,13 @@ class QtPlatformImpl : public QtPlatform {
     window_ = std::make_unique<QtWindow>();
     movieView_ = new QtMovieView(window_->GameArea());  // owned by the game area
     window_->SetScale(scale);
+    window_->EnableScreenshotItem();
     dialogs_.SetOwner(window_.get());
     instance_.SetWindow(window_.get());
+    accessibility_ = std::make_unique<QtMessageAccessibility>(window_->GameArea());
   }
   ~QtPlatformImpl() override {
+    accessibility_.reset();
     dialogs_.SetOwner(nullptr);
     movieView_ = nullptr;
     instance_.SetWindow(nullptr);
@@ -66,6 +72,8 @@ class QtPlatformImpl : public QtPlatform {
   Dialogs* GetDialogs() override { return &dialogs_; }
   SingleInstance* GetSingleInstance() override { return &instance_; }
   MovieFrameSink* GetMovieSink() override { return movieView_; }
+  MessageListener* GetClipboardListener() override { return &clipboard_; }
+  MessageListener* GetAccessibilityListener() override { return accessibility_.get(); }
 
  private:
   QApplication app_;
@@ -73,6 +81,8 @@ class QtPlatformImpl : public QtPlatform {
   QtDialogs dialogs_;
   QtSingleInstance instance_;
   QtMovieView* movieView_ = nullptr;
+  QtMessageClipboard clipboard_;
+  std::unique_ptr<QtMessageAccessibility> accessibility_;
 };
 
 bool Set(const char* name) {

@@ -10,6 +10,7 @@ struct Window;
 struct Dialogs;
 struct SingleInstance;
 struct MovieFrameSink;
+struct MessageListener;
 
 class QtPlatform {
  public:
@@ -35,4 +36,8 @@ class QtPlatform {
   virtual SingleInstance* GetSingleInstance() = 0;
   // The view the movie player shows its pictures in, over the game area.
   virtual MovieFrameSink* GetMovieSink() = 0;
+  // Listeners of the message stream: the clipboard (for --text-clipboard) and the game area's
+  // accessible description (always: it changes nothing on screen).
+  virtual MessageListener* GetClipboardListener() = 0;
+  virtual MessageListener* GetAccessibilityListener() = 0;
 };

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "qt_dialogs.h"
+#include "platform/texts.h"
 #include "qt_modal.h"
 #include "qt_text.h"
 #include "qt_window.h"
@@ -37,7 +38,7 @@ QtSaveDialog::QtSaveDialog(SaveDialogLogic& logic, QWidget* owner) : QDialog(own
   font.setPointSize(10);
   setFont(font);
   logic_.Open();
-  setWindowTitle(FromCp932(logic_.Caption()));
+  setWindowTitle(FromCp932(TrCp932(logic_.Caption()).c_str()));
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("1050");
@@ -45,10 +46,10 @@ QtSaveDialog::QtSaveDialog(SaveDialogLogic& logic, QWidget* owner) : QDialog(own
   // to fit them where the platform's tabs are wider.
   tabs_->setUsesScrollButtons(false);
   for (int p = 0; p < SaveDialogLogic::kPages; ++p) BuildPage(p);
-  ok_ = new QPushButton(QString::fromUtf8("OK(&O)"), this);
+  ok_ = new QPushButton(QString::fromStdString(Tr("dialogs", "OK(&O)")), this);
   ok_->setObjectName("1");
   ok_->setDefault(true);
-  QPushButton* cancel = new QPushButton(QString::fromUtf8("キャンセル(&C)"), this);
+  QPushButton* cancel = new QPushButton(QString::fromStdString(Tr("dialogs", "キャンセル(&C)")), this);
   cancel->setObjectName("2");
 
   QHBoxLayout* buttons = new QHBoxLayout;
@@ -87,7 +88,7 @@ void QtSaveDialog::BuildPage(int p) {
   list->setAllColumnsShowFocus(true);
   for (int i = 0; i < SaveDialogLogic::kEntries; ++i) {
     QTreeWidgetItem* item = new QTreeWidgetItem(list);
-    for (int c = 0; c < SaveDialogLogic::kColumns; ++c) item->setText(c, FromCp932(logic_.EntryText(p, i, c)));
+    for (int c = 0; c < SaveDialogLogic::kColumns; ++c) item->setText(c, FromCp932(TrCp932(logic_.EntryText(p, i, c)).c_str()));
   }
   QVBoxLayout* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);

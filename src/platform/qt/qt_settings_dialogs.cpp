@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "platform/texts.h"
 #include "qt_modal.h"
 #include "qt_text.h"
 #include "qt_window.h"
@@ -191,7 +192,7 @@ const Resource* FindResource(int32_t id) {
 // are.
 void InstallJapaneseTranslation() {
   static bool done = false;
-  if (done || !QCoreApplication::instance()) return;
+  if (done || !QCoreApplication::instance() || !JapaneseTexts()) return;
   done = true;
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -256,7 +257,7 @@ QRect QtSettingsDialog::Place(int x, int y, int w, int h) const {
 void QtSettingsDialog::Build() {
   const Resource* res = FindResource(logic_.DialogId());
   if (!res) return;
-  setWindowTitle(QString::fromUtf8(res->title));
+  setWindowTitle(QString::fromStdString(Tr("dialogs", res->title)));
   setFixedSize(Place(0, 0, res->width, res->height).size());
   QWidget* previous = nullptr;
   auto chain = [&previous](QWidget* w) {
@@ -273,7 +274,7 @@ void QtSettingsDialog::Build() {
   };
   for (int i = 0; i < res->count; ++i) {
     const Item& it = res->items[i];
-    const QString text = QString::fromUtf8(it.text);
+    const QString text = QString::fromStdString(Tr("dialogs", it.text));
     const QString name = it.id == kNoId ? QString() : QString::number(it.id);
     QWidget* w = nullptr;
     switch (it.kind) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/texts.h"
 #include "qt_text.h"
 #include "res/exception.h"
 #include "res/memory.h"
@@ -30,7 +31,7 @@ namespace {
 
 // The virtual keys of the original platform for the keys the input table uses, and for
 // letters and digits (their virtual keys are their upper-case ASCII codes).
-constexpr uint32_t kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11, kVkEscape = 0x1B,
+constexpr uint32_t kVkSnapshot = 0x2C, kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11, kVkEscape = 0x1B,
                    kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
                    kVkF1 = 0x70, kVkF10 = 0x79;
 
@@ -51,6 +52,7 @@ uint32_t VirtualKeyOf(int qtKey) {
     case Qt::Key_Up: return kVkUp;
     case Qt::Key_Right: return kVkRight;
     case Qt::Key_Down: return kVkDown;
+    case Qt::Key_Print: return kVkSnapshot;
     default: break;
   }
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return kVkF1 + static_cast<uint32_t>(qtKey - Qt::Key_F1);
@@ -258,7 +260,7 @@ void QtWindow::SetMenu(const MenuEntry* entries, int count) {
     const MenuEntry& e = entries[i];
     QMenu* parent = (e.parent >= 0 && e.parent < i) ? menus[size_t(e.parent)] : nullptr;
     if (e.parent >= 0 && !parent) continue;  // a broken description: skip what has no home
-    const QString text = FromCp932(e.text);
+    const QString text = FromCp932(TrCp932(e.text).c_str());
     switch (e.kind) {
       case MenuEntry::Popup:
         menus[size_t(i)] = parent ? parent->addMenu(text) : bar->addMenu(text);
@@ -282,7 +284,19 @@ void QtWindow::SetMenu(const MenuEntry* entries, int count) {
       }
     }
   }
+  AddScreenshotItem(menus.empty() ? nullptr : menus[0]);
   if (!fullScreen_) adjustSize();  // the bar's height joins the window's
+}
+
+// The engine's own item at the end of the first popup (the game's File menu); Print is its key.
+void QtWindow::AddScreenshotItem(QMenu* first) {
+  if (!first || !screenshotItem_) return;
+  first->addSeparator();
+  QAction* action = first->addAction(QString::fromStdString(Tr("desktop", "Save a Screenshot\tPrint")));
+  action->setObjectName("screenshot");
+  connect(action, &QAction::triggered, this, [this] {
+    if (WindowEvents* events = Events()) events->OnCommand(kWindowCmdScreenshot);
+  });
 }
 
 void QtWindow::SetMenuItemState(int32_t id, uint32_t state) {
@@ -293,7 +307,34 @@ void QtWindow::SetMenuItemState(int32_t id, uint32_t state) {
 }
 
 void QtWindow::SetMenuItemText(int32_t id, const char* text) {
-  if (QAction* action = actions_.value(id)) action->setText(FromCp932(text));
+  if (QAction* action = actions_.value(id)) action->setText(FromCp932(TrCp932(text).c_str()));
+}
+
+void QtWindow::OpenMenu() {
+  QMenuBar* bar = menuBar();
+  if (closed_ || !bar || bar->actions().isEmpty()) return;
+  if (fullScreen_) bar->show();
+  bar->setActiveAction(bar->actions().first());
+}
+
+bool QtWindow::MenuKey(uint32_t virtualKey) {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup) return false;
+  int key = 0;
+  switch (virtualKey) {
+    case kVkUp: key = Qt::Key_Up; break;
+    case kVkDown: key = Qt::Key_Down; break;
+    case kVkLeft: key = Qt::Key_Left; break;
+    case kVkRight: key = Qt::Key_Right; break;
+    case kVkReturn: key = Qt::Key_Return; break;
+    case kVkEscape: key = Qt::Key_Escape; break;
+    default: return false;
+  }
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(popup, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(popup, &release);
+  return true;
 }
 
 bool QtWindow::FullScreenAvailable() const {

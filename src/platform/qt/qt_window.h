@@ -77,6 +77,8 @@ class QtWindow : public QMainWindow, public Window {
   void SetMenu(const MenuEntry* entries, int count) override;
   void SetMenuItemState(int32_t id, uint32_t state) override;
   void SetMenuItemText(int32_t id, const char* text) override;
+  void OpenMenu() override;
+  bool MenuKey(uint32_t virtualKey) override;
   bool FullScreenAvailable() const override;
   void SetFullScreen(bool on) override;
   bool IsFullScreen() const override { return fullScreen_; }
@@ -96,6 +98,9 @@ class QtWindow : public QMainWindow, public Window {
   // area, -1 for the default (that largest one on a high-DPI screen, else 1). The game area
   // is the client size times the scale; the game itself never sees another size.
   void SetScale(int scale);
+  // The engine's "Save a Screenshot" item at the end of the first popup (a player's window
+  // has it; a window built alone shows the game's menu only).
+  void EnableScreenshotItem() { screenshotItem_ = true; }
   int Scale() const { return scale_; }
 
   int ClientWidth() const { return clientWidth_; }
@@ -113,6 +118,8 @@ class QtWindow : public QMainWindow, public Window {
 
  private:
   void ApplyItem(QAction* action, uint32_t state);
+  void AddScreenshotItem(QMenu* first);
+  bool screenshotItem_ = false;
   int ChooseScale() const;
   void WaitForFrame();
   // Copies the frame handed over into the window's own picture when it changed or the picture
