@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,47 @@ TEST_F(TranslationRun, StringsCheckNamesTheLinesThatOverflowTheWindow) {
 }  // namespace
 
 namespace {
+
+// The demo's messages reach TextPrint through an array and a parameter; its window is set up
+// in another function, after the print in the code. The check finds and lays out all four.
+TEST_F(TranslationRun, StringsCheckLaysOutTheDemosMessagesAndNamesOneTooLongWithItsEntry) {
+  const std::string image = kDemo + "/demo.bch", english = TPX_SOURCE_DIR "/demo/translations/en.po";
+  ASSERT_EQ(Shell("'" + kTool + "' script strings check '" + image + "' '" + english + "'"), 0) << out_ << err_;
+  EXPECT_NE(out_.find("4 printed by TextPrint laid out, 0 in a window not known without running; 0 lines overflow"),
+            std::string::npos)
+      << out_;
+  // The second message made too long for the window's three lines: named by its msgctxt line.
+  const std::string po = ReadFile(english);
+  const std::string id = "msgid \"彼女が一歩前に出た。~ホイールを上に回すと、前のページが読める。\"\n";
+  const size_t at = po.find(id);
+  ASSERT_NE(at, std::string::npos);
+  const size_t context = po.rfind("msgctxt \"", at);
+  const std::string entry = po.substr(context + 9, 10);
+  const int line = int(std::count(po.begin(), po.begin() + std::ptrdiff_t(context), '\n')) + 1;
+  const size_t str = po.find("msgstr \"", at) + 8;
+  auto withMessage = [&](const std::string& text) {
+    std::string out = po;
+    return out.replace(str, po.find("\"\n", str) - str, text);
+  };
+  WriteFile(dir_ / "long.po", withMessage("She stepped forward. Turn the mouse wheel up to read the earlier pages again. "
+                                          "Turn it down to come back to this page, and keep reading on and on until the "
+                                          "window can hold no more of it."));
+  EXPECT_EQ(Shell("'" + kTool + "' script strings check '" + image + "' long.po"), 1) << out_ << err_;
+  EXPECT_NE(out_.find("long.po:" + std::to_string(line) + ": entry " + entry +
+                      ": line 4 of the text lies below the window of styler 0 (4 lines of 28 pixels; the window is "
+                      "624 x 84 and holds 3)\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("4 printed by TextPrint laid out, 0 in a window not known without running; 1 line overflow"),
+            std::string::npos)
+      << out_;
+  // The import shares the check, laid out as the rebuilt image shows the text: four lines.
+  WriteFile(dir_ / "lines.po", withMessage("She stepped forward.~Turn the wheel up~to read the earlier pages~again."));
+  EXPECT_EQ(Shell("'" + kTool + "' script strings import '" + image + "' lines.po -o imported.bch"), 0) << err_;
+  EXPECT_EQ(err_, "tpxtool script strings import: warning: lines.po:" + std::to_string(line) + ": entry " + entry +
+                      ": line 4 of the text lies below the window of styler 0 (4 lines of 28 pixels; the window is "
+                      "624 x 84 and holds 3)\n");
+}
 
 // A save made with the translation loads without it and the other way round: constants read
 // in the language now played, texts built before the save as they were saved.

@@ -125,20 +125,12 @@ int Run(const Args& a) {
     WriteFileAtomically(a.output, ImportStrings(image, a.input, po, a.second, a.strict));
     // The same check as `strings check`, laid out as the new image shows the texts: warnings.
     // Pages past their glyphs were named above by the import itself, traced to every print.
-    int overflows = 0;
-    const std::string report = CheckStrings(image, a.input, po, a.second, overflows, true);
-    if (overflows) {
-      size_t start = 0;
-      for (size_t nl; (nl = report.find('\n', start)) != std::string::npos; start = nl + 1)
-        if (report.compare(start, a.second.size() + 1, a.second + ":") == 0 &&
-            report.find("page-limit error", start) > nl)
-          std::fprintf(stderr, "tpxtool script strings import: warning: %s\n", report.substr(start, nl - start).c_str());
-    }
+    for (const std::string& overflow : CheckStrings(image, a.input, po, a.second, true).overflows)
+      std::fprintf(stderr, "tpxtool script strings import: warning: %s\n", overflow.c_str());
   } else if (a.verb == "strings check") {
-    int overflows = 0;
-    const std::string report = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second, overflows);
-    std::fputs(report.c_str(), stdout);
-    return overflows ? kToolFailed : 0;
+    const StringsCheck check = CheckStrings(ReadWholeFile(a.input), a.input, ReadWholeFile(a.second), a.second);
+    std::fputs(check.report.c_str(), stdout);
+    return check.Failures() ? kToolFailed : 0;
   } else {
     const std::string image = ReadWholeFile(a.input);
     const HLineTable lines = ReadLineTable(a.input + ".lines", image, "tpxtool script disasm");
