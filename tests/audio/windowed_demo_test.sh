@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo in a real window on an X server of its own (run under `xvfb-run -a`), with its
+# The demo in a real window on an X server of its own (run under tests/xvfb_run.sh), with its
 # sound on SDL: SDL's dummy driver where the machine has no sound device, so the run must
 # open a device, play music, a click and a voice, and end without a word on standard error;
 # then with a driver that does not exist, the game must run silent and say so exactly once.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tpx on the player's desktop, on an X server of its own (run under `xvfb-run -a`):
+# tpx on the player's desktop, on an X server of its own (run under tests/xvfb_run.sh):
 #   started without a game it opens the game library (a picture of the screen is kept in the
 #   work folder) and a stop signal closes it; --headless without a game still ends with the
 #   error and opens nothing; a windowed game joins the library; the Print key (a replayed

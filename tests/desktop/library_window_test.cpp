@@ -1,4 +1,4 @@
-// The library window on a real X server (run under xvfb-run): shown empty with its hint, a
+// The library window on a real X server (run under tests/xvfb_run.sh): shown empty with its hint, a
 // picture of it kept in the test's output folder, games added through the folder chooser as a
 // player would (a folder, a script image, and a folder without a game, refused plainly) and
 // shown with the translation each plays with, Play

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One copy per user and game, under one X server (run under `xvfb-run -a`): two different games
+# One copy per user and game, under one X server (run under tests/xvfb_run.sh): two different games
 # run side by side; a second copy of one of them asks the first to come to the front, says so
 # and exits 0; --kill GAME_DIR closes only that game's copy, --kill without a folder every copy;
 # either says what it found; a copy killed with kill -9 never blocks the next start; and of
@@ -42,7 +42,7 @@ for _ in $(seq 200); do [[ "$(stacking)" == "Game A,Game B," ]] && break; sleep 
 # --kill A closes A only; a second --kill A finds none.
 "$tpx" --kill a 2> kill.log || fail "--kill a exited with $?: $(cat kill.log)"
 grep -qx "tpx: closed the copy playing $work/a (pid $pa)" kill.log || fail "--kill a said: $(cat kill.log)"
-wait_gone "$pa" 10 || fail "A still runs after --kill a"
+wait_gone "$pa" || fail "A still runs after --kill a"
 [ "$gone_status" -eq 0 ] || fail "A exited with $gone_status after --kill: $(cat a.log)"
 kill -0 "$pb" || fail "--kill a closed B too"
 "$tpx" --kill a 2> kill.log || fail "--kill a with none running exited with $?"
@@ -50,9 +50,13 @@ grep -qx "tpx: no copy is playing $work/a" kill.log || fail "--kill a with none 
 
 # kill -9 of B: the next start of B runs (the claim died with its holder).
 kill -9 "$pb"; wait "$pb" 2>/dev/null
+# The X server drops the dead copy's window on its own time.
+for _ in $(seq 300); do [ "$(windows "Game B")" -eq 0 ] && break; sleep 0.1; done
+[ "$(windows "Game B")" -eq 0 ] || fail "the window of the killed B stays"
 "$tpx" --step 16 b > b.log 2>&1 &
 pb=$!; pids+=($pb)
-sleep 1
+# Its window shows once it holds the claim (a blocked copy would have said so and ended).
+wait_window "Game B" || fail "B did not start again after kill -9: $(cat b.log)"
 kill -0 "$pb" || fail "B did not start again after kill -9: $(cat b.log)"
 grep -q "already being played" b.log && fail "the dead copy blocked B: $(cat b.log)"
 # --kill without a folder: every copy of this user.
@@ -62,7 +66,7 @@ wait_window "Game A" || fail "A did not start again: $(cat a.log)"
 "$tpx" --kill 2> kill.log || fail "--kill exited with $?: $(cat kill.log)"
 grep -qx "tpx: closed the copy playing $work/a (pid $pa)" kill.log || fail "--kill said: $(cat kill.log)"
 grep -qx "tpx: closed the copy playing $work/b (pid $pb)" kill.log || fail "--kill said: $(cat kill.log)"
-wait_gone "$pa" 10 && wait_gone "$pb" 10 || fail "a copy still runs after --kill"
+wait_gone "$pa" && wait_gone "$pb" || fail "a copy still runs after --kill"
 
 # The race: two copies of one game at the same moment, twenty times; exactly one runs.
 game r "Race"
@@ -82,7 +86,7 @@ for round in $(seq 20); do
   [ -n "$loser" ] || fail "round $round: both copies run"
   wait "$loser"
   [ $? -eq 0 ] || fail "round $round: the second copy exited with an error: $(cat r1.log r2.log)"
-  sleep 0.2
+  # The winner answered the loser, so it holds the claim: it must still run.
   kill -0 "$winner" 2>/dev/null || fail "round $round: neither copy runs: $(cat r1.log r2.log)"
   grep -q "already being played (pid $winner)" r1.log r2.log || fail "round $round: $(cat r1.log r2.log)"
   # The winner holds the name: --kill reaches it.

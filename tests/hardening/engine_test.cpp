@@ -39,26 +39,9 @@ Outcome RunBounded(const std::vector<std::string>& args, const fs::path& scratch
   return o;
 }
 
-class Engine : public testing::Test {
+class Engine : public GameInScratch {
  protected:
-  Scratch scratch_;
-  fs::path game_ = scratch_.path / "game";
-
-  void SetUp() override { fs::create_directories(game_); }
-
-  void Compile(const std::string& source) {
-    Put(scratch_.path / "prog.tps", source);
-    Outcome o = RunToEnd({kTool, "script", "compile", (scratch_.path / "prog.tps").string(), "-o",
-                          (game_ / "prog.bch").string()},
-                         scratch_.path);
-    ASSERT_EQ(o.status, 0) << o.err;
-  }
-  Outcome Play(std::vector<std::string> options, int ticks = 5) {
-    std::vector<std::string> args = {kEngine, "--headless", "--step", "16", "--ticks", std::to_string(ticks)};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(game_.string());
-    return RunBounded(args, scratch_.path);
-  }
+  Outcome Play(std::vector<std::string> options, int ticks = 5) { return RunBounded(HeadlessRun(options, ticks), scratch_.path); }
 };
 
 

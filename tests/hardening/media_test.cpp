@@ -11,26 +11,9 @@ using namespace hardening;
 
 namespace {
 
-class Media : public testing::Test {
+class Media : public GameInScratch {
  protected:
-  Scratch scratch_;
-  fs::path game_ = scratch_.path / "game";
-
-  void SetUp() override { fs::create_directories(game_); }
-
-  void Compile(const std::string& source) {
-    Put(scratch_.path / "prog.tps", source);
-    Outcome o = RunToEnd({kTool, "script", "compile", (scratch_.path / "prog.tps").string(), "-o",
-                          (game_ / "prog.bch").string()},
-                         scratch_.path);
-    ASSERT_EQ(o.status, 0) << o.err;
-  }
-  Outcome Play(std::vector<std::string> options, int ticks) {
-    std::vector<std::string> args = {kEngine, "--headless", "--step", "16", "--ticks", std::to_string(ticks)};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(game_.string());
-    return RunAtMost(args, scratch_.path, 120);
-  }
+  Outcome Play(std::vector<std::string> options, int ticks) { return RunAtMost(HeadlessRun(options, ticks), scratch_.path, 120); }
   static bool Ffmpeg(const std::string& arguments) {
     return std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments).c_str()) == 0;
   }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -111,6 +112,30 @@ struct Scratch {
   ~Scratch() {
     std::error_code ec;
     fs::remove_all(path, ec);
+  }
+};
+
+// A game folder inside a fresh scratch folder: a script compiled into it, and the arguments of
+// a headless run of the engine on it.
+class GameInScratch : public testing::Test {
+ protected:
+  Scratch scratch_;
+  fs::path game_ = scratch_.path / "game";
+
+  void SetUp() override { fs::create_directories(game_); }
+
+  void Compile(const std::string& source) {
+    Put(scratch_.path / "prog.tps", source);
+    Outcome o = RunToEnd({kTool, "script", "compile", (scratch_.path / "prog.tps").string(), "-o",
+                          (game_ / "prog.bch").string()},
+                         scratch_.path);
+    ASSERT_EQ(o.status, 0) << o.err;
+  }
+  std::vector<std::string> HeadlessRun(const std::vector<std::string>& options, int ticks) const {
+    std::vector<std::string> args = {kEngine, "--headless", "--step", "16", "--ticks", std::to_string(ticks)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(game_.string());
+    return args;
   }
 };
 

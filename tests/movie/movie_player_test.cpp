@@ -19,10 +19,10 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-// Keeps the last picture and counts them, as the window's view would show them.
+// Keeps the first and the last picture and counts them, as the window's view would show them.
 struct CapturingSink : MovieFrameSink {
   std::mutex mutex;
-  std::vector<uint32_t> last;
+  std::vector<uint32_t> first, last;
   int frames = 0;
   int width = 0, height = 0;
   int visibleChanges = 0;
@@ -34,6 +34,7 @@ struct CapturingSink : MovieFrameSink {
   void ShowFrame(const uint32_t* pixels, int w, int h) override {
     std::lock_guard<std::mutex> lock(mutex);
     last.assign(pixels, pixels + size_t(w) * h);
+    if (frames == 0) first = last;
     width = w;
     height = h;
     ++frames;
@@ -270,6 +271,34 @@ TEST(MoviePlayer, OnRealTimeTheSoundIsHeardAndItsPlayCursorIsTheClock) {
   EXPECT_GE(sink.frames, 10);
   player->Stop();
   EXPECT_EQ(mixer.BufferCount(), 0) << "the ring is released with the movie";
+}
+
+// The decoder fills its queue of pictures ahead in one burst while the sound already plays: the
+// first picture, due at once, is shown then, not dropped as late once the burst is over. It is
+// the picture a run on virtual time shows first.
+TEST(MoviePlayer, OnRealTimeTheFirstPictureIsShownWhileTheDecoderFillsItsQueue) {
+  ASSERT_TRUE(MovieFixtures::Get().Ok());
+  CapturingSink exact;
+  {
+    auto player = CreateMoviePlayer(&exact);
+    player->SetVirtualTime(true);
+    std::string reason;
+    ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, nullptr, reason)) << reason;
+    player->Advance(16);
+    ASSERT_EQ(exact.frames, 1);
+  }
+  HMixer mixer;
+  PullingDevice device(mixer);
+  CapturingSink sink;
+  auto player = CreateMoviePlayer(&sink);
+  std::string reason;
+  ASSERT_TRUE(player->Start(Open("op.wmv"), kW, kH, &mixer, reason)) << reason;
+  const auto start = std::chrono::steady_clock::now();
+  while (player->FramesShown() + player->FramesDropped() < 13 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  player->Stop();
+  ASSERT_GT(sink.frames, 0);
+  EXPECT_TRUE(sink.first == exact.first) << "the first picture shown is not the movie's first";
 }
 
 TEST(MoviePlayer, ASoundDeviceThatTakesNothingDoesNotHoldTheMovieForEver) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Movies in a real window on an X server of their own (run under `xvfb-run -a`): a two-second
+# Movies in a real window on an X server of their own (run under tests/xvfb_run.sh): a two-second
 # movie made here with ffmpeg plays over the game area (screenshots during play show its
 # picture filling the client area), ends by itself and the script goes on (its next frame
 # shows); then the same in full screen, where the picture fills the screen.

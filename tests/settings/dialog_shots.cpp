@@ -1,5 +1,5 @@
 // Screenshots of the settings and character dialogs over the demo game's window, on a real X
-// server (run under xvfb-run with the xcb platform): each dialog is opened from its menu
+// server (run under xvfb_run.sh with the xcb platform): each dialog is opened from its menu
 // item, centred over the game, and the whole screen is saved as
 // BUILD/tests/settings/shots/dialog-ID.png. Checks that the dialog lies over the game window
 // with the game still visible around it, and that its Japanese texts are drawn with a face

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Real-window runs of tpx on an X server of their own (run under `xvfb-run -a`):
+# Real-window runs of tpx on an X server of their own (run under tests/xvfb_run.sh):
 #   the window appears with the game title and the menu bar, a screenshot shows the rendered
 #   scene, Alt+Enter (real key events) switches to full screen and back, a second plain start
 #   exits at once without a window, "/KILL" from a second process makes the first leave its

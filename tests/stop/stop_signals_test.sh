@@ -2,7 +2,7 @@
 # SIGTERM and SIGINT end tpx through its normal shut-down (exit status 0, not death by the
 # signal), whether the script is frozen in a loop that never yields or healthy (yielding
 # every frame); headless always, in a real window too when MODE is "windowed" (run under
-# `xvfb-run -a`). In a window also while a box or dialog waits for the player: an information
+# tests/xvfb_run.sh). In a window also while a box or dialog waits for the player: an information
 # box, the exit question, the settings and save/load dialogs, and the error box of a fatal
 # error (that one ends with the fatal status, 1); and `tpx --kill` closes a copy waiting in
 # a box, which names the requesting process on standard error.

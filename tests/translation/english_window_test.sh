@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo in English in a real window (run under `xvfb-run -a`): --lang en picks the demo's
+# The demo in English in a real window (run under tests/xvfb_run.sh): --lang en picks the demo's
 # translations/en.po, the counts line names it, and the window's frame (kept as
 # english_window.png in the work folder, the test's screenshot) is the frame a headless run
 # of the same ticks draws, with the English message in it.

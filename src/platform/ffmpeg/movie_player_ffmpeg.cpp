@@ -10,7 +10,9 @@
 // rather than letting the movie fall behind.
 //
 // Real time: one thread demuxes and decodes, one presents (shows pictures, keeps the ring
-// topped up and notices the end). Virtual time (--step runs): no threads; Advance does the
+// topped up and notices the end). The decoder holds the lock through a burst of packets, so
+// it also shows what has fallen due between two packets: a picture is never late only
+// because the presenter was waiting for the lock. Virtual time (--step runs): no threads; Advance does the
 // same work for its step, so a run is exact.
 #include <algorithm>
 #include <atomic>
@@ -654,6 +656,8 @@ void FfmpegMoviePlayer::DecodeLoop() {
       room_.wait_for(lock, std::chrono::milliseconds(5));
       continue;
     }
+    // The clock ran on while the last packet was decoded; the end is left to the presenter.
+    PresentDue(Clock());
     s.DecodeOne();
   }
   // Keep the ring fed with silence until the player stops.
