@@ -219,9 +219,15 @@ TEST(LibraryWindow, GamepadHelpAndSettingsPage) {
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->waitForStarted(30000));
   EXPECT_FALSE(gamepad->isEnabled()) << "one page at a time";
-  std::ifstream cmdline("/proc/" + std::to_string(page->processId()) + "/cmdline");
-  std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  for (char& c : args) if (c == '\0') c = ' ';
+  // The child's command line, once its exec has replaced the one it inherited (a loaded
+  // machine may show the forked copy's for a moment).
+  std::string args;
+  for (int tries = 0; tries < 200 && args.find("--gamepad-settings") == std::string::npos; ++tries) {
+    if (tries) QTest::qWait(50);
+    std::ifstream cmdline("/proc/" + std::to_string(page->processId()) + "/cmdline");
+    args.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+    for (char& c : args) if (c == '\0') c = ' ';
+  }
   EXPECT_NE(args.find("tpx --lang en --gamepad-settings "), std::string::npos) << args;
   QTest::qWait(1500);
   EXPECT_EQ(page->state(), QProcess::Running) << "the page waits for the player";
