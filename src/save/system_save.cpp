@@ -55,7 +55,12 @@ constexpr int kKeptNameTries = 1000;
 // folder holds (a link or a folder counts as taken). Empty when all are taken.
 std::string FreeKeptName(const std::string& path) {
   for (int n = 0; n < kKeptNameTries; ++n) {
-    const std::string name = path + ".bad" + (n ? "." + std::to_string(n) : std::string());
+    // Appended piece by piece: "." + a temporary trips a false -Wrestrict of GCC 12 at -O3.
+    std::string name = path + ".bad";
+    if (n) {
+      name += '.';
+      name += std::to_string(n);
+    }
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(name, ec);
     if (status.type() == std::filesystem::file_type::not_found) return name;

@@ -94,7 +94,12 @@ class Generator {
     }
   }
 
-  static std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8Lossy(cp932) + "\""; }
+  static std::string Shown(const std::string& cp932) {
+    std::string shown(1, '"');  // appended: "\"" + a temporary trips a false -Wrestrict of GCC 12
+    shown += Cp932ToUtf8Lossy(cp932);
+    shown += '"';
+    return shown;
+  }
 
   // The first control character of a text, or -1 (a trail byte of a double-byte character is
   // never one).
