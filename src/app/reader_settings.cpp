@@ -3,20 +3,14 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/options.h"
 #include "platform/log.h"
+#include "platform/settings_file.h"
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 // "on"/"off" (also yes/no, true/false, 1/0); false when it is none of them.
 bool ParseSwitch(std::string_view value, bool& on) {
@@ -51,28 +45,16 @@ bool ApplySetting(std::string_view name, std::string_view value, HOptions& o) {
 
 }  // namespace
 
-std::string ReaderSettingsPath() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) return std::string(config) + "/tpx/readers.conf";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/tpx/readers.conf";
-  return {};
-}
+std::string ReaderSettingsPath() { return EngineSettingsPath("readers.conf"); }
 
 void ParseReaderSettings(std::string_view text, HOptions& options, std::vector<std::string>& warnings) {
-  int number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++number;
-    line = Trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos ||
-        !ApplySetting(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), options))
-      warnings.push_back("line " + std::to_string(number) + ": '" + std::string(line) +
-                         "' is not a setting (text-hook = PORT, text-clipboard = on, self-voicing = on, "
-                         "speech-rate = 80-450, speech-start = on)");
-  }
+  ForEachSetting(
+      text, [&options](std::string_view name, std::string_view value) { return ApplySetting(name, value, options); },
+      [&warnings](int number, std::string_view line) {
+        warnings.push_back("line " + std::to_string(number) + ": '" + std::string(line) +
+                           "' is not a setting (text-hook = PORT, text-clipboard = on, self-voicing = on, "
+                           "speech-rate = 80-450, speech-start = on)");
+      });
 }
 
 void LoadReaderSettings(const std::string& path, HOptions& options) {

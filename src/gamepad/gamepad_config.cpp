@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/log.h"
+#include "platform/settings_file.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ constexpr const char* kControls[PadState::kControlCount] = {"a",  "b",     "back
                                                             "right", "x", "y",    "lb",    "rb", "lt",   "rt"};
 constexpr const char* kActions[kPadActionCount] = {"none", "decide", "cancel", "up",   "down",
                                                    "left", "right",  "skip",   "menu", "history"};
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 template <size_t N>
 int IndexOf(const char* const (&names)[N], std::string_view name) {
@@ -34,31 +29,21 @@ int IndexOf(const char* const (&names)[N], std::string_view name) {
 }  // namespace
 
 void ParseGamepadMapping(std::string_view text, GamepadMapping& mapping, std::vector<std::string>& warnings) {
-  int number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++number;
-    line = Trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const size_t equals = line.find('=');
-    const int control = equals == std::string_view::npos ? -1 : IndexOf(kControls, Trim(line.substr(0, equals)));
-    const int action = equals == std::string_view::npos ? -1 : IndexOf(kActions, Trim(line.substr(equals + 1)));
-    if (control < 0 || action < 0) {
-      warnings.push_back("line " + std::to_string(number) + ": '" + std::string(line) +
-                         "' is not CONTROL = ACTION (see the file's own description)");
-      continue;
-    }
-    mapping.action[control] = PadAction(action);
-  }
+  ForEachSetting(
+      text,
+      [&mapping](std::string_view name, std::string_view value) {
+        const int control = IndexOf(kControls, name), action = IndexOf(kActions, value);
+        if (control < 0 || action < 0) return false;
+        mapping.action[control] = PadAction(action);
+        return true;
+      },
+      [&warnings](int number, std::string_view line) {
+        warnings.push_back("line " + std::to_string(number) + ": '" + std::string(line) +
+                           "' is not CONTROL = ACTION (see the file's own description)");
+      });
 }
 
-std::string GamepadMappingPath() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) return std::string(config) + "/tpx/gamepad.conf";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/tpx/gamepad.conf";
-  return {};
-}
+std::string GamepadMappingPath() { return EngineSettingsPath("gamepad.conf"); }
 
 GamepadMapping LoadGamepadMapping(const std::string& path) {
   GamepadMapping mapping;
