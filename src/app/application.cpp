@@ -123,12 +123,23 @@ void HApplication::Run() {
     } else if (moviePlaying) {
       StepMovie();
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      WaitWhileInactive();
     }
   }
   movie.StopMovie();
   window = nullptr;
   system.WriteSystemSave();
+}
+
+// While the game is inactive no tick runs: the loop sleeps until the window reports something
+// (activation, input, a close) instead of looking every 10 ms. The wait is bounded, so a stop
+// request (a signal only sets a flag) and the gamepad are still looked at several times a
+// second; while replayed input remains, its events are handed over at the pace of before.
+void HApplication::WaitWhileInactive() {
+  constexpr int kReplayStepMs = 10;
+  constexpr int kInactiveWaitMs = 100;
+  if (window && replay.Done()) window->WaitForEvents(kInactiveWaitMs);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(kReplayStepMs));
 }
 
 // --input FILE: read whole before the first tick. A file that cannot be read or parsed ends

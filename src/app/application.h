@@ -124,6 +124,8 @@ struct HApplication {
   void Run();
   // One pass of the main loop while a movie plays (no tick runs).
   void StepMovie();
+  // One pass of the main loop while the game is inactive: waits for the window's events.
+  void WaitWhileInactive();
   // The first step of tear-down: devices, the window, the single-instance object.
   void ReleasePlatform();
 

@@ -38,7 +38,9 @@ void HSystem::RenderFrame(int step) {
   Render(step, 0);
 }
 
-// Only what changed since the last frame is drawn and shown (see HScene::DrawFrame).
+// Only what changed since the last frame is drawn and shown (see HScene::DrawFrame). The
+// damage is exact (every write into the back buffer is either one of the frame's steps or
+// bumps its revision, which makes the damage the whole frame), so the window may copy only it.
 void HSystem::Render(int motionElapsed, int fadeElapsed) {
   HGraph& back = theApp->backBuffer;
   scene.messageWindowColor = MessageWindowColor(*this);
@@ -47,5 +49,5 @@ void HSystem::Render(int motionElapsed, int fadeElapsed) {
   scene.FinishFrame(back);
   const HDamage& changed = scene.frame.damage;
   if (theApp->window && back.pixels)
-    theApp->window->PresentChanged(back.pixels, back.width, back.height, back.Stride(), changed.rects, changed.count);
+    theApp->window->PresentExactChanges(back.pixels, back.width, back.height, back.Stride(), changed.rects, changed.count);
 }

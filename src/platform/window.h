@@ -7,7 +7,9 @@
 // them at its boundary. Coordinates are client pixels of the game area.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 // The commands the window adds to the game's menu bar itself, at the end of the first popup,
 // reported through WindowEvents::OnCommand like the menu's own: "Save a Screenshot" and the
@@ -59,6 +61,14 @@ struct Window {
     (void)rects, (void)count;
     Present(pixels, width, height, stride);
   }
+  // The same, from a caller that vouches that the rectangles are exactly where the frame
+  // differs from the last one handed over (the renderer, which tracks every write into the
+  // back buffer): a window that keeps its own copy of the frame may then copy only those
+  // parts instead of the whole frame. The default is PresentChanged.
+  virtual void PresentExactChanges(const uint32_t* pixels, int width, int height, int stride,
+                                   const int32_t (*rects)[4], int count) {
+    PresentChanged(pixels, width, height, stride, rects, count);
+  }
 
   virtual void SetEvents(WindowEvents* events) { (void)events; }
   // Fixes the game area at the client size; the player cannot resize it.
@@ -87,6 +97,9 @@ struct Window {
   virtual void Close() {}
   // Handles every pending platform event (its callbacks run now); returns at once.
   virtual void ProcessEvents() {}
+  // Sleeps until a platform event arrives or `ms` milliseconds have passed, whichever comes
+  // first, and handles what arrived. A window that is never seen has no events: it sleeps.
+  virtual void WaitForEvents(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   // Present waits for the next frame of the display (or of `fps` when it is above 0);
   // a window that is never seen does not wait.
   virtual void SetFrameRate(int fps) { (void)fps; }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,45 @@ TEST_F(QtWindowTest, PresentShowsTheFrameItWasHandedAndNothingDrawnAfter) {
   EXPECT_EQ(shot.pixel(320, 240) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0u);
   EXPECT_EQ(MemoryInUse(), before + 640 * 480 * 4);
+}
+
+// The renderer vouches for its rectangles: only they are copied into the window's picture
+// (and repainted), so a change it did not report is not on the screen; a picture that is new
+// (another back buffer, another size) is still taken whole; no rectangle copies nothing.
+TEST_F(QtWindowTest, ExactChangesCopyOnlyTheirRectanglesIntoThePicture) {
+  std::vector<uint32_t> pixels(640 * 480, 0xFF336699u);
+  window.Present(pixels.data(), 640, 480, 640 * 4);
+  std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+  const int32_t rects[2][4] = {{0, 0, 8, 8}, {600, 470, 700, 500}};  // the second cut to the frame
+  window.PresentExactChanges(pixels.data(), 640, 480, 640 * 4, rects, 2);
+  QImage shot = Area()->grab().toImage();
+  EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(639, 479) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(8, 8) & 0xFFFFFF, 0x336699u);
+  EXPECT_EQ(shot.pixel(320, 240) & 0xFFFFFF, 0x336699u);
+  EXPECT_EQ(window.Picture().pixel(599, 479) & 0xFFFFFF, 0x336699u);
+  std::fill(pixels.begin(), pixels.end(), 0xFF0000FFu);
+  window.PresentExactChanges(pixels.data(), 640, 480, 640 * 4, rects, 0);
+  EXPECT_EQ(window.Picture().pixel(2, 2) & 0xFFFFFF, 0u);
+  // Another back buffer: its frame whole, whatever the rectangles say.
+  std::vector<uint32_t> other(640 * 480, 0xFF00FF00u);
+  window.PresentExactChanges(other.data(), 640, 480, 640 * 4, rects, 1);
+  shot = Area()->grab().toImage();
+  EXPECT_EQ(shot.pixel(320, 240) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(shot.pixel(639, 0) & 0xFFFFFF, 0x00FF00u);
+}
+
+// The inactive game's wait: an event that arrives ends it and is handled (a wait that only
+// slept would neither end early nor deliver the key); with nothing arriving it ends at its bound.
+TEST_F(QtWindowTest, WaitForEventsEndsAtAnEventAndAtItsBound) {
+  window.WaitForEvents(1);
+  EXPECT_TRUE(events.log.empty());
+  QCoreApplication::postEvent(Area(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  const auto start = std::chrono::steady_clock::now();
+  window.WaitForEvents(60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  ASSERT_EQ(events.log.size(), 1u);
+  EXPECT_EQ(events.log[0], "down 65 1");
 }
 
 TEST_F(QtWindowTest, FullScreenScalesWithBarsAndMapsThePointerBack) {

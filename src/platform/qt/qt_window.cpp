@@ -38,6 +38,20 @@ constexpr uint32_t kVkSnapshot = 0x2C, kVkReturn = 0x0D, kVkShift = 0x10, kVkCon
 constexpr int kDefaultRefreshHz = 60;
 constexpr int kFullScreenGraceMs = 200;
 
+// Copies the rectangles (left, top, right, bottom exclusive) of the frame into the picture of
+// the same size, each cut to the frame first.
+void CopyRects(QImage& picture, const uint32_t* pixels, int stride, const int32_t (*rects)[4], int count) {
+  const auto* source = reinterpret_cast<const uchar*>(pixels);
+  for (int i = 0; i < count; ++i) {
+    const int left = std::max(rects[i][0], 0), right = std::min(rects[i][2], picture.width());
+    const int top = std::max(rects[i][1], 0), bottom = std::min(rects[i][3], picture.height());
+    if (left >= right) continue;
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(picture.scanLine(y) + size_t(left) * 4, source + size_t(y) * size_t(stride) + size_t(left) * 4,
+                  size_t(right - left) * 4);
+  }
+}
+
 }  // namespace
 
 uint32_t VirtualKeyOf(int qtKey) {
@@ -421,6 +435,15 @@ void QtWindow::Close() {
 
 void QtWindow::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// Qt's own wait for its sources (the display connection, timers, posted events): the thread
+// sleeps in the kernel until one of them has something. The timer bounds the wait.
+void QtWindow::WaitForEvents(int ms) {
+  QTimer bound;
+  bound.setSingleShot(true);
+  bound.start(std::max(ms, 0));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The window paints only its own copy of the last frame it was handed, never the engine's
 // back buffer: the engine draws the next frame into that memory while this one may still be
 // on the screen, and a paint (with the threads Qt's raster engine hands large fills to) that
@@ -447,8 +470,9 @@ bool QtWindow::MakePicture(int width, int height) {
   return true;
 }
 
-// The whole frame is copied whenever anything changed: a screen of memory costs a fraction
-// of a millisecond, and the copy then never depends on the changed rectangles being complete.
+// The whole frame is copied whenever anything changed, unless the caller vouches for its
+// rectangles (PresentExactChanges): the copy then never depends on the changed rectangles of
+// a caller that may not know them all being complete.
 bool QtWindow::TakeFrame(const uint32_t* pixels, int width, int height, int stride, bool changed) {
   const bool fresh = MakePicture(width, height) || pixels != source_;
   source_ = pixels;
@@ -471,6 +495,20 @@ void QtWindow::Present(const uint32_t* pixels, int width, int height, int stride
 void QtWindow::PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
                               int count) {
   const bool fresh = TakeFrame(pixels, width, height, stride, count > 0);
+  if (!closed_) {
+    if (fresh) area_->update();
+    else if (count > 0) area_->UpdateRects(rects, count);
+  }
+  WaitForFrame();
+}
+
+// The renderer's rectangles are exactly where the frame changed, so only they are copied; a
+// new picture (first frame, another size, another back buffer) is still taken whole. At 60
+// frames a second the whole-frame copy was the largest cost of a scene where little moves.
+void QtWindow::PresentExactChanges(const uint32_t* pixels, int width, int height, int stride,
+                                   const int32_t (*rects)[4], int count) {
+  const bool fresh = TakeFrame(pixels, width, height, stride, false);
+  if (!fresh && !picture_.isNull() && pixels && rects) CopyRects(picture_, pixels, stride, rects, count);
   if (!closed_) {
     if (fresh) area_->update();
     else if (count > 0) area_->UpdateRects(rects, count);

@@ -71,6 +71,8 @@ class QtWindow : public QMainWindow, public Window {
   void Present(const uint32_t* pixels, int width, int height, int stride) override;
   void PresentChanged(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
                       int count) override;
+  void PresentExactChanges(const uint32_t* pixels, int width, int height, int stride, const int32_t (*rects)[4],
+                           int count) override;
   void SetEvents(WindowEvents* events) override { events_ = events; }
   void SetClientSize(int width, int height) override;
   void SetTitle(const char* text) override;
@@ -85,6 +87,7 @@ class QtWindow : public QMainWindow, public Window {
   void Show() override;
   void Close() override;
   void ProcessEvents() override;
+  void WaitForEvents(int ms) override;
   void SetFrameRate(int fps) override { fps_ = fps; }
   void GetPointer(int& x, int& y) const override;
   void MovePointer(int x, int y) override;
