@@ -557,6 +557,40 @@ inline bool Inner(const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy) {
   return unsigned(ix) < unsigned(s.width - 1) && unsigned(iy) < unsigned(s.height - 1);
 }
 
+// Floor and ceiling of p / q for q > 0, also for a negative p.
+inline int64_t FloorDiv(int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); }
+inline int64_t CeilDiv(int64_t p, int64_t q) { return -FloorDiv(-p, q); }
+
+// Narrows [first, last) to the steps k whose v0 + k·u lies in [a, b].
+inline void Within(int64_t v0, int64_t u, int64_t a, int64_t b, int64_t& first, int64_t& last) {
+  if (u == 0) {
+    if (v0 < a || v0 > b) last = first;
+    return;
+  }
+  if (u < 0) {
+    v0 = -v0, u = -u;
+    std::swap(a, b);
+    a = -a, b = -b;
+  }
+  first = std::max(first, CeilDiv(a - v0, u));
+  last = std::min(last, FloorDiv(b - v0, u) + 1);
+}
+
+// The pixels [first, last) of a row, starting at sample point (vx, vy) and moving (ux, uy) a
+// pixel, narrowed to those whose texel quad can reach the picture: x1 = vx − ½ with
+// x1 >> 16 in [−1, width − 1], that is vx in [−½, width + ½) in 16.16, and the same for y.
+// Outside them Quad gives nothing, which OVER leaves as it is, so skipping them changes no
+// pixel. A row whose positions would leave the 32-bit range is left whole.
+inline void RowReach(const TurnedSource& s, pixman_fixed_t vx, pixman_fixed_t vy, pixman_fixed_t ux, pixman_fixed_t uy,
+                     int64_t& first, int64_t& last) {
+  const int64_t n = last - first;
+  if (n <= 0) return;
+  for (const int64_t v : {int64_t(vx) + (n - 1) * ux, int64_t(vy) + (n - 1) * uy})
+    if (v < INT32_MIN || v > INT32_MAX) return;
+  Within(vx, ux, -int64_t(pixman_fixed_1 / 2), int64_t(s.width) * pixman_fixed_1 + pixman_fixed_1 / 2 - 1, first, last);
+  Within(vy, uy, -int64_t(pixman_fixed_1 / 2), int64_t(s.height) * pixman_fixed_1 + pixman_fixed_1 / 2 - 1, first, last);
+}
+
 void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t (&m)[6], int left, int top, int right,
                     int bottom, int alpha) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -566,20 +600,26 @@ void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t 
   for (int y = top; y < bottom; ++y) {
     pixman_fixed_t vx = pixman_fixed_t(int64_t(m[0]) * left + int64_t(m[1]) * y + m[2] + halfX);
     pixman_fixed_t vy = pixman_fixed_t(int64_t(m[3]) * left + int64_t(m[4]) * y + m[5] + halfY);
+    int64_t first = 0, last = right - left;
+    RowReach(s, vx, vy, m[0], m[3], first, last);
+    if (first >= last) continue;
+    vx = pixman_fixed_t(vx + first * m[0]);
+    vy = pixman_fixed_t(vy + first * m[3]);
     uint32_t* d = target.Row(y);
-    int x = left;
+    int x = left + int(first);
+    const int end = left + int(last);
     if (avx2) {
-      for (; x + 8 <= right && !Inner(s, vx, vy); x += 4) {
+      for (; x + 8 <= end && !Inner(s, vx, vy); x += 4) {
         uint32_t q[4][4];
         int dx[4], dy[4];
         uint32_t any = 0;
         for (int k = 0; k < 4; ++k, vx += m[0], vy += m[3]) any |= Quad(s, vx, vy, q[k], dx[k], dy[k]);
         if (any) OverFour(d + x, q, dx, dy, alpha);
       }
-      for (; x + 8 <= right && Inner(s, vx + 7 * m[0], vy + 7 * m[3]); x += 8, vx += 8 * m[0], vy += 8 * m[3])
+      for (; x + 8 <= end && Inner(s, vx + 7 * m[0], vy + 7 * m[3]); x += 8, vx += 8 * m[0], vy += 8 * m[3])
         OverEight(d + x, s, vx, vy, m[0], m[3], alpha);
     }
-    for (; x + 4 <= right; x += 4) {
+    for (; x + 4 <= end; x += 4) {
       uint32_t q[4][4];
       int dx[4], dy[4];
       uint32_t any = 0;
@@ -587,7 +627,7 @@ void TurnedOverRows(HGraph& target, const TurnedSource& s, const pixman_fixed_t 
       // A pixel with no texel inside filters to 0, which OVER leaves as it is.
       if (any) OverFour(d + x, q, dx, dy, alpha);
     }
-    for (; x < right; ++x, vx += m[0], vy += m[3]) {
+    for (; x < end; ++x, vx += m[0], vy += m[3]) {
       uint32_t q[4];
       int distx, disty;
       if (Quad(s, vx, vy, q, distx, disty) == 0) continue;

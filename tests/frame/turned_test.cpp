@@ -44,13 +44,16 @@ class TurnedDraws : public ::testing::Test {
     for (int i = 0; i < back.width * back.height; ++i) back.pixels[i] = rng();  // alpha bytes too
   }
 
-  std::vector<uint32_t> Draw(const Case& c, bool own) {
+  std::vector<uint32_t> Draw(const Case& c, bool own) { return DrawAt(c, own, 0, 0); }
+
+  // The same with the sprite moved by (dx, dy) from the target's centre.
+  std::vector<uint32_t> DrawAt(const Case& c, bool own, int dx, int dy) {
     SetOwnTurnedDraws(own);
     HGraph back, picture;
     back.CreateSurface(160, 120, PixelFormat32bppRGB);
     Background(back, 7);
     Picture(picture, c.alphaPicture, 11);
-    HPrim p = Sprite(0, 80, 60, c.alpha);
+    HPrim p = Sprite(0, 80 + dx, 60 + dy, c.alpha);
     p.rotation = int16_t(c.rotation);
     p.scaleX = int16_t(c.scaleX);
     p.scaleY = int16_t(c.scaleY);
@@ -95,6 +98,30 @@ TEST_F(TurnedDraws, OwnLoopGivesPixmansPixels) {
     int changed = 0;
     for (size_t i = 0; i < own.size(); ++i) changed += own[i] != back.pixels[i];
     EXPECT_GT(changed, 100) << c.rotation;
+  }
+}
+
+// The rows are cut to the columns whose texels can reach the picture: every turn, scale and
+// place (also mostly off the target, and at angles where a row runs along an axis) still gives
+// pixman's very pixels.
+TEST_F(TurnedDraws, RowsCutToThePictureGivePixmansPixelsEverywhere) {
+  std::mt19937 rng(2024);
+  const int rotations[] = {0, 900, 1800, 2700, 1, 3599, 450, 1350, 2250, 3150};
+  for (int i = 0; i < 120; ++i) {
+    Case c{};
+    c.rotation = i < 10 ? rotations[i] : int(rng() % 3600);
+    c.scaleX = 200 + int(rng() % 3000);
+    c.scaleY = i % 3 == 0 ? c.scaleX : 200 + int(rng() % 3000);
+    c.alpha = i % 4 == 0 ? int(1 + rng() % 254) : 255;
+    c.alphaPicture = i % 5 != 0;
+    c.sourceRect = i % 7 == 0;
+    c.clip = i % 6 == 0;
+    const int dx = int(rng() % 241) - 120, dy = int(rng() % 181) - 90;  // the picture's place moves off the target
+    const std::vector<uint32_t> own = DrawAt(c, true, dx, dy), pixman = DrawAt(c, false, dx, dy);
+    int differ = 0;
+    for (size_t k = 0; k < own.size(); ++k) differ += own[k] != pixman[k];
+    EXPECT_EQ(differ, 0) << "case " << i << " rotation " << c.rotation << " scale " << c.scaleX << "x" << c.scaleY
+                         << " at " << dx << "," << dy;
   }
 }
 
