@@ -217,6 +217,12 @@ std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
 // Qt's accessibility bridge open on a desktop and whose connections live as long as the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// Under AddressSanitizer: the window, sound, media and speech libraries are opened after start,
+// so their thread-local storage is allocated dynamically, and this sanitizer runtime misreads
+// glibc's dynamic TLS blocks: its leak tracer then crashes at exit (about two runs in three of a
+// windowed game). Not following those blocks keeps the check sound: the engine's own
+// thread-locals are static TLS, which the leak tracer still scans.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
   HOptions options;
