@@ -208,10 +208,17 @@ void HGlyphSurface::Prepare(GlyphRasterizer* glyphRasterizer) {
   cellPrim.scaleX = cellPrim.scaleY = 1000;
   cache.Allocate();
   rasterizer = glyphRasterizer;
-  if (rasterizer) {
-    std::string missing;
-    if (!rasterizer->Open(missing)) RaiseException(kMsgFontMissing, missing.c_str());
-  }
+  facesOpen = false;
+}
+
+// Finding the faces reads the whole font configuration of the system, a good part of a
+// start-up; a game that never prints pays nothing for it.
+GlyphRasterizer* HGlyphSurface::OpenedRasterizer() {
+  if (!rasterizer || facesOpen) return rasterizer;
+  std::string missing;
+  if (!rasterizer->Open(missing)) RaiseException(kMsgFontMissing, missing.c_str());
+  facesOpen = true;
+  return rasterizer;
 }
 
 void HGlyphSurface::Release() {

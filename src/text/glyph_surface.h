@@ -74,6 +74,7 @@ struct HGlyphCache {
 
 struct HGlyphSurface {
   GlyphRasterizer* rasterizer = nullptr;  // not owned; null: glyphs have no pixels
+  bool facesOpen = false;                 // the rasterizer's faces were found
   GlyphMask work;  // the body: pixels the platform painted
   GlyphMask edge;  // the outline grown around it
   HGraph cell;     // 64 × 64, copied without blending
@@ -85,8 +86,11 @@ struct HGlyphSurface {
   HGlyphSurface(const HGlyphSurface&) = delete;
   HGlyphSurface& operator=(const HGlyphSurface&) = delete;
 
-  // Start-up: the cell and its prim, the cache, the rasterizer's faces. Raises HException
-  // "フォント「%s」が見つかりません" naming a face the system lacks.
+  // Start-up: the cell and its prim, the cache; the rasterizer is kept, its faces are found
+  // when the first font is made.
   void Prepare(GlyphRasterizer* glyphRasterizer);
+  // The rasterizer with its faces found (the first call finds them); null without one. Raises
+  // HException "フォント「%s」が見つかりません" naming a face the system lacks.
+  GlyphRasterizer* OpenedRasterizer();
   void Release();
 };

@@ -313,7 +313,9 @@ TEST_F(Glyph, RedrawsAndRepeatedPrintsRasteriseNothingAgain) {
 }
 
 struct MissingFaces : GlyphRasterizer {
+  int opened = 0;
   bool Open(std::string& missing) override {
+    ++opened;
     missing = "IPAPMincho";
     return false;
   }
@@ -322,12 +324,19 @@ struct MissingFaces : GlyphRasterizer {
   int32_t DrawText(GlyphFont*, const char*, int32_t, int32_t, int32_t, GlyphMask&) override { return 0; }
 };
 
-TEST(GlyphSurface, MissingFaceIsOneClearError) {
+// The faces are looked for when the first font is made, not at start-up: a game that never
+// prints never reads the font configuration, and one that does gets the same error then.
+TEST_F(Glyph, MissingFaceIsOneClearErrorAtTheFirstFont) {
   MissingFaces faces;
-  HGlyphSurface surface;
   char want[128];
   std::snprintf(want, sizeof want, kMsgFontMissing, "IPAPMincho");
-  EXPECT_EQ(RaisedMessage([&] { surface.Prepare(&faces); }), want);
+  EXPECT_EQ(RaisedMessage([&] { glyphs().Prepare(&faces); }), "(none)");
+  EXPECT_EQ(faces.opened, 0);
+  HTextStyler& s = Ready(200, 60);
+  EXPECT_EQ(RaisedMessage([&] { PrintNow(s, kA); }), want);
+  EXPECT_EQ(faces.opened, 1);
+  s.ReleaseSurface();
+  glyphs().rasterizer = rasterizer_.get();
 }
 
 }  // namespace
