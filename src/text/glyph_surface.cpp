@@ -4,6 +4,13 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TPX_GLYPH_VECTORS 1
+#else
+#define TPX_GLYPH_VECTORS 0
+#endif
+
 #include "res/exception.h"
 #include "text/text_messages.h"
 
@@ -111,9 +118,11 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y][w] & ~body.rows[y][w];
 }
 
+namespace {
+
 // Eight output pixels at a time: 16 sample bits of each of the four rows are spread so that
 // every 2 × 2 block's bits gather in one byte, which the block table turns into its entry.
-void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
+void ReducePlain(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
   for (int i = 0; i < height; ++i) {
     const uint64_t* rows[4] = {body.rows[2 * i], body.rows[2 * i + 1], edge.rows[2 * i], edge.rows[2 * i + 1]};
     uint8_t* o = out + i * width;
@@ -134,13 +143,155 @@ void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int he
   }
 }
 
-void PaintCell(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
-  if (!cell.pixels) return;
+void PaintPlain(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
   for (int i = 0; i < height; ++i) {
     uint32_t* row = cell.Row(i);
     const uint8_t* in = entries + i * width;
     for (int j = 0; j < width; ++j) row[j] = ramp[in[j]];
   }
+}
+
+#if TPX_GLYPH_VECTORS
+#define TPX_SSSE3 __attribute__((target("ssse3")))
+
+// The entry of a block is start(b) + e, the first entry of its body count plus its edge count
+// (kEntry's rows), so it is the sum of one table lookup on the four body samples and one on
+// the four edge samples: 16-entry tables, which one byte shuffle looks up for 16 pixels.
+struct NibbleTables {
+  uint8_t start[16];  // start(popcount(n)): 0, 5, 9, 12, 14
+  uint8_t count[16];  // popcount(n)
+  constexpr NibbleTables() : start(), count() {
+    for (int n = 0; n < 16; ++n) {
+      const int c = (n & 1) + (n >> 1 & 1) + (n >> 2 & 1) + (n >> 3 & 1);
+      start[n] = uint8_t(kEntry[c][0]);
+      count[n] = uint8_t(c);
+    }
+  }
+};
+constexpr NibbleTables kNibbles;
+
+// Within every 16-bit lane holding a byte u of an upper row (low) and the byte l below it
+// (high), the 2-bit groups reordered u0 l0 u1 l1 u2 l2 u3 l3: nibble k then holds the four
+// samples of output pixel k (upper pair in its low bits, as the block index has them).
+TPX_SSSE3 inline __m128i InterleavePairs(__m128i x) {
+  __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi16(x, 4)), _mm_set1_epi16(0x00F0));
+  x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi16(t, 4)));
+  t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi16(x, 2)), _mm_set1_epi16(0x0C0C));
+  return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi16(t, 2)));
+}
+
+// 32 output pixels from one 64-bit word of the four rows: two vectors of 16 entries.
+// `overlap`: some sample is both body and edge, so blocks of more than four samples (entry
+// 0 in the block table) can occur and are cleared.
+TPX_SSSE3 inline void ReduceWord(uint64_t u, uint64_t l, uint64_t eu, uint64_t el, bool overlap, __m128i& first,
+                                 __m128i& second) {
+  const __m128i startTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.start));
+  const __m128i countTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.count));
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i b = InterleavePairs(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(u)), _mm_cvtsi64_si128(int64_t(l))));
+  const __m128i e = InterleavePairs(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(eu)), _mm_cvtsi64_si128(int64_t(el))));
+  // Even pixels in the low nibbles, odd ones in the high nibbles.
+  const __m128i bEven = _mm_and_si128(b, low), bOdd = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+  const __m128i eEven = _mm_and_si128(e, low), eOdd = _mm_and_si128(_mm_srli_epi16(e, 4), low);
+  __m128i even = _mm_add_epi8(_mm_shuffle_epi8(startTable, bEven), _mm_shuffle_epi8(countTable, eEven));
+  __m128i odd = _mm_add_epi8(_mm_shuffle_epi8(startTable, bOdd), _mm_shuffle_epi8(countTable, eOdd));
+  if (overlap) {
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i nEven = _mm_add_epi8(_mm_shuffle_epi8(countTable, bEven), _mm_shuffle_epi8(countTable, eEven));
+    const __m128i nOdd = _mm_add_epi8(_mm_shuffle_epi8(countTable, bOdd), _mm_shuffle_epi8(countTable, eOdd));
+    even = _mm_andnot_si128(_mm_cmpgt_epi8(nEven, four), even);
+    odd = _mm_andnot_si128(_mm_cmpgt_epi8(nOdd, four), odd);
+  }
+  first = _mm_unpacklo_epi8(even, odd);
+  second = _mm_unpackhi_epi8(even, odd);
+}
+
+// Rows of 16 or more pixels. A row's vectors are stored whole: what passes the row's end
+// lands at the start of the next row, which is written after it; only the last row's
+// partial vector goes through a buffer.
+TPX_SSSE3 void ReduceSsse3(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
+  const int words = width > 32 ? 2 : 1;
+  const int vectors = (width + 15) / 16;
+  for (int i = 0; i < height; ++i) {
+    __m128i v[4];
+    for (int w = 0; w < words; ++w) {
+      const uint64_t u = body.rows[2 * i][w], l = body.rows[2 * i + 1][w];
+      const uint64_t eu = edge.rows[2 * i][w], el = edge.rows[2 * i + 1][w];
+      ReduceWord(u, l, eu, el, ((u & eu) | (l & el)) != 0, v[2 * w], v[2 * w + 1]);
+    }
+    uint8_t* o = out + i * width;
+    if (i + 1 < height || width % 16 == 0) {
+      for (int k = 0; k < vectors; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * k), v[k]);
+      continue;
+    }
+    alignas(16) uint8_t last[64];
+    for (int k = 0; k < vectors; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(last + 16 * k), v[k]);
+    std::memcpy(o, last, size_t(width));
+  }
+}
+
+// The ramp's colours split into four 16-entry byte tables (one per colour byte), so that a
+// byte shuffle looks up one byte of 16 pixels' colours; the bytes are then interleaved back
+// into pixels. The last 16 pixels of a row are done from its end, overlapping the vector
+// before (the same entries give the same colours).
+TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize],
+                          HGraph& cell) {
+  alignas(16) uint32_t colours[16] = {};
+  std::memcpy(colours, ramp, sizeof ramp);
+  const __m128i byByte = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k)
+    r[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 4 * k)), byByte);
+  const __m128i lo01 = _mm_unpacklo_epi32(r[0], r[1]), lo23 = _mm_unpacklo_epi32(r[2], r[3]);
+  const __m128i hi01 = _mm_unpackhi_epi32(r[0], r[1]), hi23 = _mm_unpackhi_epi32(r[2], r[3]);
+  const __m128i t0 = _mm_unpacklo_epi64(lo01, lo23), t1 = _mm_unpackhi_epi64(lo01, lo23);
+  const __m128i t2 = _mm_unpacklo_epi64(hi01, hi23), t3 = _mm_unpackhi_epi64(hi01, hi23);
+  for (int i = 0; i < height; ++i) {
+    uint32_t* row = cell.Row(i);
+    const uint8_t* in = entries + i * width;
+    for (int j0 = 0; j0 < width; j0 += 16) {
+      const int j = j0 + 16 <= width ? j0 : width - 16;
+      const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+      const __m128i c0 = _mm_shuffle_epi8(t0, index), c1 = _mm_shuffle_epi8(t1, index);
+      const __m128i c2 = _mm_shuffle_epi8(t2, index), c3 = _mm_shuffle_epi8(t3, index);
+      const __m128i a = _mm_unpacklo_epi8(c0, c1), b = _mm_unpackhi_epi8(c0, c1);
+      const __m128i c = _mm_unpacklo_epi8(c2, c3), d = _mm_unpackhi_epi8(c2, c3);
+      __m128i* o = reinterpret_cast<__m128i*>(row + j);
+      _mm_storeu_si128(o, _mm_unpacklo_epi16(a, c));
+      _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(a, c));
+      _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(b, d));
+      _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(b, d));
+    }
+  }
+}
+
+bool VectorsAvailable() { return __builtin_cpu_supports("ssse3"); }
+#else
+bool VectorsAvailable() { return false; }
+#endif
+
+bool vectorLoops = VectorsAvailable();
+
+}  // namespace
+
+bool GlyphVectorLoops() { return vectorLoops; }
+void SetGlyphVectorLoops(bool on) { vectorLoops = on && VectorsAvailable(); }
+
+// The vector loops take rows of at least 16 pixels (every message glyph); narrower ones, and
+// machines without them, take the plain loops. Both give the same entries and colours.
+void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
+#if TPX_GLYPH_VECTORS
+  if (vectorLoops && width >= 16) return ReduceSsse3(body, edge, width, height, out);
+#endif
+  ReducePlain(body, edge, width, height, out);
+}
+
+void PaintCell(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
+  if (!cell.pixels) return;
+#if TPX_GLYPH_VECTORS
+  if (vectorLoops && width >= 16) return PaintSsse3(entries, width, height, ramp, cell);
+#endif
+  PaintPlain(entries, width, height, ramp, cell);
 }
 
 // ---- the cache ----

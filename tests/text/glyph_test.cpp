@@ -1,5 +1,6 @@
 // The pixel rules of one glyph: the outline, the ramp, the reduction and a real glyph of the
 // IPA faces reduced into its cell; the glyph cache gives the same pixels as rasterising.
+#include <random>
 #include <set>
 #include <utility>
 
@@ -112,6 +113,65 @@ TEST(Reduce, CountsTheFourSamplesOfEveryPixel) {
   for (size_t j = 0; j < combos.size(); ++j) EXPECT_EQ(out[j], RampEntry(combos[j].first, combos[j].second)) << j;
   for (int j = int(combos.size()); j < 64; ++j) EXPECT_EQ(out[j], 0) << j;
   for (int j = 0; j < 64; ++j) EXPECT_EQ(out[64 + j], 0) << "row 1";
+}
+
+// The vector loops against the plain ones, each forced in turn.
+struct PlainLoops {
+  const bool was = GlyphVectorLoops();
+  PlainLoops() { SetGlyphVectorLoops(false); }
+  ~PlainLoops() { SetGlyphVectorLoops(was); }
+};
+
+// Random masks at several densities, the edge overlapping the body in some (blocks of more
+// than four samples), reduced at every width and at heights that end on a partial vector.
+TEST(Reduce, VectorLoopsGiveThePlainEntries) {
+  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
+  std::mt19937_64 random(7);
+  for (int density : {1, 2, 4}) {
+    for (bool disjoint : {true, false}) {
+      GlyphMask body, edge;
+      for (auto& row : body.rows)
+        for (uint64_t& w : row) w = density == 1 ? random() & random() : density == 2 ? random() : random() | random();
+      for (int y = 0; y < GlyphMask::kSize; ++y)
+        for (int w = 0; w < 2; ++w) edge.rows[y][w] = random() & (disjoint ? ~body.rows[y][w] : ~uint64_t(0));
+      for (int width = 1; width <= 64; ++width)
+        for (int height : {1, 2, 17, 64}) {
+          std::vector<uint8_t> fast(size_t(width) * height + 64, 0xEE), plain(fast);
+          ReduceGlyph(body, edge, width, height, fast.data());
+          {
+            PlainLoops p;
+            ReduceGlyph(body, edge, width, height, plain.data());
+          }
+          ASSERT_EQ(fast, plain) << "width " << width << " height " << height << " density " << density
+                                 << (disjoint ? "" : " overlapping");
+        }
+    }
+  }
+}
+
+TEST(Paint, VectorLoopsGiveThePlainColours) {
+  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
+  uint32_t ramp[kRampSize];
+  MakeRamp(0xFEC87F13, 0x81FF0A37, ramp);
+  std::mt19937 random(11);
+  std::vector<uint8_t> entries(64 * 64);
+  for (uint8_t& e : entries) e = uint8_t(random() % kRampSize);
+  HGraph fast, plain;
+  fast.CreateSurface(64, 64, PixelFormat32bppARGB);
+  plain.CreateSurface(64, 64, PixelFormat32bppARGB);
+  for (int width = 1; width <= 64; ++width)
+    for (int height : {1, 5, 64}) {
+      std::fill(fast.pixels, fast.pixels + 64 * 64, 0x12345678u);
+      std::fill(plain.pixels, plain.pixels + 64 * 64, 0x12345678u);
+      PaintCell(entries.data(), width, height, ramp, fast);
+      {
+        PlainLoops p;
+        PaintCell(entries.data(), width, height, ramp, plain);
+      }
+      ASSERT_TRUE(std::equal(fast.pixels, fast.pixels + 64 * 64, plain.pixels)) << "width " << width << " height " << height;
+    }
+  fast.FreeSurface();
+  plain.FreeSurface();
 }
 
 using Glyph = TextTest;
@@ -310,6 +370,36 @@ TEST_F(Glyph, RedrawsAndRepeatedPrintsRasteriseNothingAgain) {
   EXPECT_EQ(counting.drawn, 8) << "another outline width is another glyph";
   s.ReleaseSurface();
   glyphs().rasterizer = rasterizer_.get();
+}
+
+// Cold glyphs through the whole path (rasterised, outlined, reduced, painted) at every size
+// from 16 to 48: the vector loops give the plain loops' cell, glyph by glyph.
+TEST_F(Glyph, VectorLoopsGiveThePlainCellAtEverySize) {
+  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
+  HTextStyler& s = Ready();
+  const auto ClearCell = [&] { std::fill(glyphs().cell.pixels, glyphs().cell.pixels + kGlyphCellSize * kGlyphCellSize, 0u); };
+  glyphs().cache.enabled = false;
+  const uint16_t codes[] = {0x8EA6, 0x82A0, 0x81A1, 0x8141, 'A', 'g', 0xB1B2, 0x8ABF};
+  int compared = 0;
+  for (int kind : {0, 1})
+    for (int edgeWidth : {0, 2, 3})
+      for (int size = 16; size <= 48; ++size)
+        for (uint16_t code : codes) {
+          s.fontKind = int8_t(kind);
+          s.edgeWidth = uint8_t(edgeWidth);
+          s.fontSize = int8_t(size);
+          ClearCell();
+          const int fastAdvance = s.RenderGlyph(code);
+          const std::vector<uint32_t> fast = Pixels(glyphs().cell);
+          PlainLoops p;
+          ClearCell();
+          const int plainAdvance = s.RenderGlyph(code);
+          ASSERT_EQ(fastAdvance, plainAdvance);
+          ASSERT_EQ(fast, Pixels(glyphs().cell)) << "code " << code << " size " << size << " kind " << kind << " edge "
+                                                 << edgeWidth;
+          ++compared;
+        }
+  EXPECT_EQ(compared, 2 * 3 * 33 * 8);
 }
 
 struct MissingFaces : GlyphRasterizer {
