@@ -74,15 +74,15 @@ void MakeRamp(uint32_t body, uint32_t edge, uint32_t (&ramp)[kRampSize]) {
   }
 }
 
-// The growth level by level (each level turns the empty four-neighbours of the pixels reached
-// so far into outline) is a dilation of the whole reached set, done here on 128-bit rows.
-void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int lastRow, int edgeWidth) {
-  std::memset(edge.rows, 0, sizeof edge.rows);
-  if (edgeWidth <= 0) return;
+namespace {
+
+// The rows of the square the growth can reach, and its columns: false when nothing grows.
+bool GrowBounds(const GlyphMask& body, int lastColumn, int lastRow, int edgeWidth, uint64_t (&columns)[2], int& lo,
+                int& hi) {
+  if (edgeWidth <= 0) return false;
   if (lastColumn > GlyphMask::kSize - 1) lastColumn = GlyphMask::kSize - 1;
   if (lastRow > GlyphMask::kSize - 1) lastRow = GlyphMask::kSize - 1;
-  if (lastColumn < 0 || lastRow < 0) return;
-  uint64_t columns[2];
+  if (lastColumn < 0 || lastRow < 0) return false;
   columns[0] = lastColumn >= 63 ? ~uint64_t(0) : (uint64_t(2) << lastColumn) - 1;
   columns[1] = lastColumn >= 127 ? ~uint64_t(0) : lastColumn < 64 ? 0 : (uint64_t(2) << (lastColumn - 64)) - 1;
   // Only the rows the growth can reach: from edgeWidth above the first body row of the square
@@ -93,9 +93,15 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
       if (first < 0) first = y;
       last = y;
     }
-  if (first < 0) return;
-  const int lo = first - edgeWidth > 0 ? first - edgeWidth : 0;
-  const int hi = last + edgeWidth < lastRow ? last + edgeWidth : lastRow;
+  if (first < 0) return false;
+  lo = first - edgeWidth > 0 ? first - edgeWidth : 0;
+  hi = last + edgeWidth < lastRow ? last + edgeWidth : lastRow;
+  return true;
+}
+
+// The growth level by level (each level turns the empty four-neighbours of the pixels reached
+// so far into outline) is a dilation of the whole reached set, done here on 128-bit rows.
+void GrowPlain(const GlyphMask& body, GlyphMask& edge, const uint64_t (&columns)[2], int lo, int hi, int edgeWidth) {
   Row a[GlyphMask::kSize], b[GlyphMask::kSize];
   Row* reached = a;
   Row* next = b;
@@ -117,8 +123,6 @@ void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int las
   for (int y = lo; y <= hi; ++y)
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y][w] & ~body.rows[y][w];
 }
-
-namespace {
 
 // Eight output pixels at a time: 16 sample bits of each of the four rows are spread so that
 // every 2 × 2 block's bits gather in one byte, which the block table turns into its entry.
@@ -265,23 +269,165 @@ TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const u
   }
 }
 
-bool VectorsAvailable() { return __builtin_cpu_supports("ssse3"); }
+#define TPX_AVX2 __attribute__((target("avx2")))
+
+// A 128-bit row in each half of a 256-bit vector, moved by one pixel.
+TPX_AVX2 inline __m256i RowsLeft(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi64(x, 1), _mm256_srli_epi64(_mm256_slli_si256(x, 8), 63));
+}
+TPX_AVX2 inline __m256i RowsRight(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(_mm256_srli_si256(x, 8), 63));
+}
+
+// GrowPlain's levels two rows at a time. The buffers hold rows lo − 1 … hi + 2 (index
+// y + 1); those outside lo … hi stay clear, as GrowPlain's missing neighbours are, and the
+// row after hi that an odd count of rows computes is cleared again after every level.
+TPX_AVX2 void GrowAvx2(const GlyphMask& body, GlyphMask& edge, const uint64_t (&columns)[2], int lo, int hi,
+                       int edgeWidth) {
+  alignas(32) Row a[GlyphMask::kSize + 4], b[GlyphMask::kSize + 4];
+  Row* reached = a;
+  Row* next = b;
+  for (Row* r : {a, b})
+    for (int y : {lo - 1, hi + 1, hi + 2}) r[y + 1][0] = r[y + 1][1] = 0;
+  for (int y = lo; y <= hi; ++y)
+    for (int w = 0; w < 2; ++w) reached[y + 1][w] = body.rows[y][w] & columns[w];
+  const __m256i square = _mm256_set_epi64x(int64_t(columns[1]), int64_t(columns[0]), int64_t(columns[1]), int64_t(columns[0]));
+  const auto at = [](Row* r, int y) { return reinterpret_cast<__m256i*>(r[y + 1]); };
+  for (int level = 0; level < edgeWidth; ++level) {
+    for (int y = lo; y <= hi; y += 2) {
+      const __m256i x = _mm256_loadu_si256(at(reached, y));
+      const __m256i above = _mm256_loadu_si256(at(reached, y - 1)), below = _mm256_loadu_si256(at(reached, y + 1));
+      const __m256i grown = _mm256_or_si256(_mm256_or_si256(x, RowsLeft(x)),
+                                            _mm256_or_si256(RowsRight(x), _mm256_or_si256(above, below)));
+      _mm256_storeu_si256(at(next, y), _mm256_and_si256(grown, square));
+    }
+    next[hi + 2][0] = next[hi + 2][1] = 0;
+    Row* t = reached;
+    reached = next;
+    next = t;
+  }
+  for (int y = lo; y <= hi; ++y)
+    for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y + 1][w] & ~body.rows[y][w];
+}
+
+TPX_AVX2 inline __m256i InterleavePairs(__m256i x) {
+  __m256i t = _mm256_and_si256(_mm256_xor_si256(x, _mm256_srli_epi16(x, 4)), _mm256_set1_epi16(0x00F0));
+  x = _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi16(t, 4)));
+  t = _mm256_and_si256(_mm256_xor_si256(x, _mm256_srli_epi16(x, 2)), _mm256_set1_epi16(0x0C0C));
+  return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi16(t, 2)));
+}
+
+// An upper and a lower 128-bit row as 16-bit lanes of (upper byte, lower byte): the first
+// word's bytes in the low half, the second word's in the high half.
+TPX_AVX2 inline __m256i RowPair(const uint64_t* upper, const uint64_t* lower) {
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(u, l)), _mm_unpackhi_epi8(u, l), 1);
+}
+
+// ReduceSsse3's steps on a whole row of 64 pixels at once.
+TPX_AVX2 void ReduceAvx2(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
+  const __m256i startTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.start)));
+  const __m256i countTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.count)));
+  const __m256i low = _mm256_set1_epi8(0x0F), four = _mm256_set1_epi8(4);
+  const int vectors = width > 32 ? 2 : 1;
+  for (int i = 0; i < height; ++i) {
+    const __m256i b = InterleavePairs(RowPair(body.rows[2 * i], body.rows[2 * i + 1]));
+    const __m256i e = InterleavePairs(RowPair(edge.rows[2 * i], edge.rows[2 * i + 1]));
+    const __m256i bEven = _mm256_and_si256(b, low), bOdd = _mm256_and_si256(_mm256_srli_epi16(b, 4), low);
+    const __m256i eEven = _mm256_and_si256(e, low), eOdd = _mm256_and_si256(_mm256_srli_epi16(e, 4), low);
+    __m256i even = _mm256_add_epi8(_mm256_shuffle_epi8(startTable, bEven), _mm256_shuffle_epi8(countTable, eEven));
+    __m256i odd = _mm256_add_epi8(_mm256_shuffle_epi8(startTable, bOdd), _mm256_shuffle_epi8(countTable, eOdd));
+    if (!_mm256_testz_si256(b, e)) {  // some sample both body and edge (the same bits in both)
+      const __m256i nEven = _mm256_add_epi8(_mm256_shuffle_epi8(countTable, bEven), _mm256_shuffle_epi8(countTable, eEven));
+      const __m256i nOdd = _mm256_add_epi8(_mm256_shuffle_epi8(countTable, bOdd), _mm256_shuffle_epi8(countTable, eOdd));
+      even = _mm256_andnot_si256(_mm256_cmpgt_epi8(nEven, four), even);
+      odd = _mm256_andnot_si256(_mm256_cmpgt_epi8(nOdd, four), odd);
+    }
+    // Per half: pixels 0 … 15 and 32 … 47 in the first, 16 … 31 and 48 … 63 in the second.
+    const __m256i first = _mm256_unpacklo_epi8(even, odd), second = _mm256_unpackhi_epi8(even, odd);
+    const __m256i v[2] = {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
+    uint8_t* o = out + i * width;
+    if (i + 1 < height || width % 32 == 0) {
+      for (int k = 0; k < vectors; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * k), v[k]);
+      continue;
+    }
+    alignas(32) uint8_t last[64];
+    for (int k = 0; k < vectors; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(last + 32 * k), v[k]);
+    std::memcpy(o, last, size_t(width));
+  }
+}
+
+// PaintSsse3's steps on 32 pixels at once. The entries' groups of four are reordered first
+// (0 2 4 6 in the low half, 1 3 5 7 in the high one) so that the in-half interleaving gives
+// the pixels in order. Rows under 32 pixels go to PaintSsse3.
+TPX_AVX2 void PaintAvx2(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
+  if (width < 32) return PaintSsse3(entries, width, height, ramp, cell);
+  alignas(16) uint32_t colours[16] = {};
+  std::memcpy(colours, ramp, sizeof ramp);
+  const __m128i byByte = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k)
+    r[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 4 * k)), byByte);
+  const __m128i lo01 = _mm_unpacklo_epi32(r[0], r[1]), lo23 = _mm_unpacklo_epi32(r[2], r[3]);
+  const __m128i hi01 = _mm_unpackhi_epi32(r[0], r[1]), hi23 = _mm_unpackhi_epi32(r[2], r[3]);
+  const __m256i t0 = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(lo01, lo23));
+  const __m256i t1 = _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(lo01, lo23));
+  const __m256i t2 = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(hi01, hi23));
+  const __m256i t3 = _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(hi01, hi23));
+  const __m256i groups = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  for (int i = 0; i < height; ++i) {
+    uint32_t* row = cell.Row(i);
+    const uint8_t* in = entries + i * width;
+    for (int j0 = 0; j0 < width; j0 += 32) {
+      const int j = j0 + 32 <= width ? j0 : width - 32;
+      const __m256i index =
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + j)), groups);
+      const __m256i c0 = _mm256_shuffle_epi8(t0, index), c1 = _mm256_shuffle_epi8(t1, index);
+      const __m256i c2 = _mm256_shuffle_epi8(t2, index), c3 = _mm256_shuffle_epi8(t3, index);
+      const __m256i a = _mm256_unpacklo_epi8(c0, c1), b = _mm256_unpackhi_epi8(c0, c1);
+      const __m256i c = _mm256_unpacklo_epi8(c2, c3), d = _mm256_unpackhi_epi8(c2, c3);
+      __m256i* o = reinterpret_cast<__m256i*>(row + j);
+      _mm256_storeu_si256(o, _mm256_unpacklo_epi16(a, c));
+      _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(a, c));
+      _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(b, d));
+      _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(b, d));
+    }
+  }
+}
+
+int LevelAvailable() { return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0; }
 #else
-bool VectorsAvailable() { return false; }
+int LevelAvailable() { return 0; }
 #endif
 
-bool vectorLoops = VectorsAvailable();
+int vectorLevel = LevelAvailable();
 
 }  // namespace
 
-bool GlyphVectorLoops() { return vectorLoops; }
-void SetGlyphVectorLoops(bool on) { vectorLoops = on && VectorsAvailable(); }
+int GlyphVectorLevel() { return vectorLevel; }
+void SetGlyphVectorLevel(int level) {
+  const int most = LevelAvailable();
+  vectorLevel = level < 0 ? 0 : level > most ? most : level;
+}
+
+void GrowOutline(const GlyphMask& body, GlyphMask& edge, int lastColumn, int lastRow, int edgeWidth) {
+  std::memset(edge.rows, 0, sizeof edge.rows);
+  uint64_t columns[2];
+  int lo = 0, hi = 0;
+  if (!GrowBounds(body, lastColumn, lastRow, edgeWidth, columns, lo, hi)) return;
+#if TPX_GLYPH_VECTORS
+  if (vectorLevel >= 2) return GrowAvx2(body, edge, columns, lo, hi, edgeWidth);
+#endif
+  GrowPlain(body, edge, columns, lo, hi, edgeWidth);
+}
 
 // The vector loops take rows of at least 16 pixels (every message glyph); narrower ones, and
-// machines without them, take the plain loops. Both give the same entries and colours.
+// machines without them, take the plain loops. All give the same entries and colours.
 void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
 #if TPX_GLYPH_VECTORS
-  if (vectorLoops && width >= 16) return ReduceSsse3(body, edge, width, height, out);
+  if (vectorLevel > 0 && width >= 16) return vectorLevel >= 2 ? ReduceAvx2(body, edge, width, height, out)
+                                             : ReduceSsse3(body, edge, width, height, out);
 #endif
   ReducePlain(body, edge, width, height, out);
 }
@@ -289,7 +435,8 @@ void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int he
 void PaintCell(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
   if (!cell.pixels) return;
 #if TPX_GLYPH_VECTORS
-  if (vectorLoops && width >= 16) return PaintSsse3(entries, width, height, ramp, cell);
+  if (vectorLevel > 0 && width >= 16) return vectorLevel >= 2 ? PaintAvx2(entries, width, height, ramp, cell)
+                                             : PaintSsse3(entries, width, height, ramp, cell);
 #endif
   PaintPlain(entries, width, height, ramp, cell);
 }

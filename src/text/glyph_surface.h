@@ -36,11 +36,12 @@ void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int he
 // The entries turned into ramp colours in the top-left width × height pixels of `cell`.
 void PaintCell(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell);
 
-// Which loops ReduceGlyph and PaintCell run: the vector ones (SSSE3, chosen at run time;
-// the default where the processor has it) or the plain ones. Both give the same pixels;
-// tests run each in turn. Asking for the vector loops without SSSE3 keeps the plain ones.
-bool GlyphVectorLoops();
-void SetGlyphVectorLoops(bool on);
+// Which loops GrowOutline, ReduceGlyph and PaintCell run: 2 AVX2 (the outline too), 1 SSSE3
+// (the reduction and the cell), 0 the plain ones. The default is the most the processor
+// has, chosen at run time; a level above it is taken as that. All give the same pixels;
+// tests run each in turn.
+int GlyphVectorLevel();
+void SetGlyphVectorLevel(int level);
 
 // Reduced glyphs, keyed by everything that decides their ramp entries: the character code,
 // the face, the font's size and character height, and the outline width. The colours are

@@ -115,63 +115,99 @@ TEST(Reduce, CountsTheFourSamplesOfEveryPixel) {
   for (int j = 0; j < 64; ++j) EXPECT_EQ(out[64 + j], 0) << "row 1";
 }
 
-// The vector loops against the plain ones, each forced in turn.
-struct PlainLoops {
-  const bool was = GlyphVectorLoops();
-  PlainLoops() { SetGlyphVectorLoops(false); }
-  ~PlainLoops() { SetGlyphVectorLoops(was); }
+// The vector loops against the plain ones: every level the processor has, each forced in turn.
+struct VectorLevel {
+  const int was = GlyphVectorLevel();
+  explicit VectorLevel(int level) { SetGlyphVectorLevel(level); }
+  ~VectorLevel() { SetGlyphVectorLevel(was); }
 };
+
+std::vector<int> VectorLevels() {
+  std::vector<int> levels;
+  for (int level = 1; level <= GlyphVectorLevel(); ++level) levels.push_back(level);
+  return levels;
+}
+
+// `run(level)` gives the same result at every vector level as with the plain loops.
+template <typename Run>
+void ExpectPlainResults(Run run) {
+  if (VectorLevels().empty()) GTEST_SKIP() << "no vector loops on this processor";
+  const auto plain = [&] {
+    VectorLevel p(0);
+    return run(0);
+  }();
+  for (int level : VectorLevels()) {
+    VectorLevel v(level);
+    ASSERT_EQ(GlyphVectorLevel(), level);
+    ASSERT_TRUE(run(level) == plain) << "level " << level;
+  }
+}
+
+GlyphMask RandomMask(std::mt19937_64& random, int density) {
+  GlyphMask m;
+  for (auto& row : m.rows)
+    for (uint64_t& w : row) w = density == 1 ? random() & random() & random() : density == 2 ? random() : random() | random();
+  return m;
+}
+
+// Random bodies, sparse to dense, grown inside squares that cut them anywhere (at and across
+// the 64-bit boundary, the last row, the whole mask) at widths 1 to 4.
+TEST(Outline, VectorLoopsGiveThePlainOutline) {
+  std::mt19937_64 random(5);
+  for (int density : {1, 2, 3}) {
+    GlyphMask body = RandomMask(random, density);
+    // A sparse body that leaves rows empty above and below it.
+    if (density == 1)
+      for (int y = 0; y < GlyphMask::kSize; ++y)
+        if (y < 20 || y > 90 || y % 7) body.rows[y][0] = body.rows[y][1] = 0;
+    for (int lastColumn : {0, 30, 63, 64, 100, 127})
+      for (int lastRow : {0, 45, 101, 127})
+        for (int edgeWidth : {1, 2, 3, 4})
+          ExpectPlainResults([&](int) {
+            GlyphMask edge = RandomMask(random, 2);
+            GrowOutline(body, edge, lastColumn, lastRow, edgeWidth);
+            return std::vector<uint64_t>(&edge.rows[0][0], &edge.rows[0][0] + 2 * GlyphMask::kSize);
+          });
+  }
+}
 
 // Random masks at several densities, the edge overlapping the body in some (blocks of more
 // than four samples), reduced at every width and at heights that end on a partial vector.
 TEST(Reduce, VectorLoopsGiveThePlainEntries) {
-  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
   std::mt19937_64 random(7);
-  for (int density : {1, 2, 4}) {
+  for (int density : {1, 2, 3})
     for (bool disjoint : {true, false}) {
-      GlyphMask body, edge;
-      for (auto& row : body.rows)
-        for (uint64_t& w : row) w = density == 1 ? random() & random() : density == 2 ? random() : random() | random();
-      for (int y = 0; y < GlyphMask::kSize; ++y)
-        for (int w = 0; w < 2; ++w) edge.rows[y][w] = random() & (disjoint ? ~body.rows[y][w] : ~uint64_t(0));
+      const GlyphMask body = RandomMask(random, density);
+      GlyphMask edge = RandomMask(random, 2);
+      if (disjoint)
+        for (int y = 0; y < GlyphMask::kSize; ++y)
+          for (int w = 0; w < 2; ++w) edge.rows[y][w] &= ~body.rows[y][w];
       for (int width = 1; width <= 64; ++width)
-        for (int height : {1, 2, 17, 64}) {
-          std::vector<uint8_t> fast(size_t(width) * height + 64, 0xEE), plain(fast);
-          ReduceGlyph(body, edge, width, height, fast.data());
-          {
-            PlainLoops p;
-            ReduceGlyph(body, edge, width, height, plain.data());
-          }
-          ASSERT_EQ(fast, plain) << "width " << width << " height " << height << " density " << density
-                                 << (disjoint ? "" : " overlapping");
-        }
+        for (int height : {1, 2, 17, 64})
+          ExpectPlainResults([&](int) {
+            std::vector<uint8_t> out(size_t(width) * height + 64, 0xEE);
+            ReduceGlyph(body, edge, width, height, out.data());
+            return out;
+          });
     }
-  }
 }
 
 TEST(Paint, VectorLoopsGiveThePlainColours) {
-  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
   uint32_t ramp[kRampSize];
   MakeRamp(0xFEC87F13, 0x81FF0A37, ramp);
   std::mt19937 random(11);
   std::vector<uint8_t> entries(64 * 64);
   for (uint8_t& e : entries) e = uint8_t(random() % kRampSize);
-  HGraph fast, plain;
-  fast.CreateSurface(64, 64, PixelFormat32bppARGB);
-  plain.CreateSurface(64, 64, PixelFormat32bppARGB);
+  HGraph cell;
+  cell.CreateSurface(64, 64, PixelFormat32bppARGB);
   for (int width = 1; width <= 64; ++width)
-    for (int height : {1, 5, 64}) {
-      std::fill(fast.pixels, fast.pixels + 64 * 64, 0x12345678u);
-      std::fill(plain.pixels, plain.pixels + 64 * 64, 0x12345678u);
-      PaintCell(entries.data(), width, height, ramp, fast);
-      {
-        PlainLoops p;
-        PaintCell(entries.data(), width, height, ramp, plain);
-      }
-      ASSERT_TRUE(std::equal(fast.pixels, fast.pixels + 64 * 64, plain.pixels)) << "width " << width << " height " << height;
-    }
-  fast.FreeSurface();
-  plain.FreeSurface();
+    for (int height : {1, 5, 64})
+      ExpectPlainResults([&](int) {
+        std::fill(cell.pixels, cell.pixels + 64 * 64, 0x12345678u);
+        PaintCell(entries.data(), width, height, ramp, cell);
+        return std::vector<uint32_t>(cell.pixels, cell.pixels + 64 * 64);
+      });
+  cell.FreeSurface();
 }
 
 using Glyph = TextTest;
@@ -373,11 +409,10 @@ TEST_F(Glyph, RedrawsAndRepeatedPrintsRasteriseNothingAgain) {
 }
 
 // Cold glyphs through the whole path (rasterised, outlined, reduced, painted) at every size
-// from 16 to 48: the vector loops give the plain loops' cell, glyph by glyph.
+// from 16 to 48, in both faces and three outline widths: every vector level gives the plain
+// loops' cell and advance, glyph by glyph.
 TEST_F(Glyph, VectorLoopsGiveThePlainCellAtEverySize) {
-  if (!GlyphVectorLoops()) GTEST_SKIP() << "no vector loops on this processor";
   HTextStyler& s = Ready();
-  const auto ClearCell = [&] { std::fill(glyphs().cell.pixels, glyphs().cell.pixels + kGlyphCellSize * kGlyphCellSize, 0u); };
   glyphs().cache.enabled = false;
   const uint16_t codes[] = {0x8EA6, 0x82A0, 0x81A1, 0x8141, 'A', 'g', 0xB1B2, 0x8ABF};
   int compared = 0;
@@ -388,18 +423,18 @@ TEST_F(Glyph, VectorLoopsGiveThePlainCellAtEverySize) {
           s.fontKind = int8_t(kind);
           s.edgeWidth = uint8_t(edgeWidth);
           s.fontSize = int8_t(size);
-          ClearCell();
-          const int fastAdvance = s.RenderGlyph(code);
-          const std::vector<uint32_t> fast = Pixels(glyphs().cell);
-          PlainLoops p;
-          ClearCell();
-          const int plainAdvance = s.RenderGlyph(code);
-          ASSERT_EQ(fastAdvance, plainAdvance);
-          ASSERT_EQ(fast, Pixels(glyphs().cell)) << "code " << code << " size " << size << " kind " << kind << " edge "
-                                                 << edgeWidth;
+          ExpectPlainResults([&](int) {
+            std::fill(glyphs().cell.pixels, glyphs().cell.pixels + kGlyphCellSize * kGlyphCellSize, 0u);
+            const int advance = s.RenderGlyph(code);
+            std::vector<uint32_t> cell = Pixels(glyphs().cell);
+            cell.push_back(uint32_t(advance));
+            return cell;
+          });
           ++compared;
         }
-  EXPECT_EQ(compared, 2 * 3 * 33 * 8);
+  if (!VectorLevels().empty()) {
+    EXPECT_EQ(compared, 2 * 3 * 33 * 8);
+  }
 }
 
 struct MissingFaces : GlyphRasterizer {
