@@ -87,13 +87,11 @@ bool GrowBounds(const GlyphMask& body, int lastColumn, int lastRow, int edgeWidt
   columns[1] = lastColumn >= 127 ? ~uint64_t(0) : lastColumn < 64 ? 0 : (uint64_t(2) << (lastColumn - 64)) - 1;
   // Only the rows the growth can reach: from edgeWidth above the first body row of the square
   // to edgeWidth below its last.
-  int first = -1, last = -1;
-  for (int y = 0; y <= lastRow; ++y)
-    if ((body.rows[y][0] & columns[0]) | (body.rows[y][1] & columns[1])) {
-      if (first < 0) first = y;
-      last = y;
-    }
-  if (first < 0) return false;
+  const auto inked = [&](int y) { return ((body.rows[y][0] & columns[0]) | (body.rows[y][1] & columns[1])) != 0; };
+  int first = 0, last = lastRow;
+  while (first <= lastRow && !inked(first)) ++first;
+  if (first > lastRow) return false;
+  while (!inked(last)) --last;
   lo = first - edgeWidth > 0 ? first - edgeWidth : 0;
   hi = last + edgeWidth < lastRow ? last + edgeWidth : lastRow;
   return true;
