@@ -277,6 +277,8 @@ TPX_AVX2 inline __m256i RowsRight(__m256i x) {
   return _mm256_or_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(_mm256_srli_si256(x, 8), 63));
 }
 
+TPX_AVX2 inline __m256i TwoRows(const uint64_t* row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)); }
+
 // GrowPlain's levels two rows at a time. The buffers hold rows lo − 1 … hi + 2 (index
 // y + 1); those outside lo … hi stay clear, as GrowPlain's missing neighbours are, and the
 // row after hi that an odd count of rows computes is cleared again after every level.
@@ -287,12 +289,14 @@ TPX_AVX2 void GrowAvx2(const GlyphMask& body, GlyphMask& edge, const uint64_t (&
   Row* next = b;
   for (Row* r : {a, b})
     for (int y : {lo - 1, hi + 1, hi + 2}) r[y + 1][0] = r[y + 1][1] = 0;
-  for (int y = lo; y <= hi; ++y)
-    for (int w = 0; w < 2; ++w) reached[y + 1][w] = body.rows[y][w] & columns[w];
   const __m256i square = _mm256_set_epi64x(int64_t(columns[1]), int64_t(columns[0]), int64_t(columns[1]), int64_t(columns[0]));
   const auto at = [](Row* r, int y) { return reinterpret_cast<__m256i*>(r[y + 1]); };
+  int y = lo;
+  for (; y < hi; y += 2) _mm256_storeu_si256(at(reached, y), _mm256_and_si256(TwoRows(body.rows[y]), square));
+  if (y == hi)
+    for (int w = 0; w < 2; ++w) reached[y + 1][w] = body.rows[y][w] & columns[w];
   for (int level = 0; level < edgeWidth; ++level) {
-    for (int y = lo; y <= hi; y += 2) {
+    for (y = lo; y <= hi; y += 2) {
       const __m256i x = _mm256_loadu_si256(at(reached, y));
       const __m256i above = _mm256_loadu_si256(at(reached, y - 1)), below = _mm256_loadu_si256(at(reached, y + 1));
       const __m256i grown = _mm256_or_si256(_mm256_or_si256(x, RowsLeft(x)),
@@ -304,7 +308,9 @@ TPX_AVX2 void GrowAvx2(const GlyphMask& body, GlyphMask& edge, const uint64_t (&
     reached = next;
     next = t;
   }
-  for (int y = lo; y <= hi; ++y)
+  for (y = lo; y < hi; y += 2)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(edge.rows[y]), _mm256_andnot_si256(TwoRows(body.rows[y]), _mm256_loadu_si256(at(reached, y))));
+  if (y == hi)
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y + 1][w] & ~body.rows[y][w];
 }
 
