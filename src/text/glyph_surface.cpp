@@ -269,6 +269,9 @@ TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const u
 
 #define TPX_AVX2 __attribute__((target("avx2")))
 
+// Two 128-bit rows, one in each half.
+TPX_AVX2 inline __m256i TwoRows(const uint64_t* row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)); }
+
 // A 128-bit row in each half of a 256-bit vector, moved by one pixel.
 TPX_AVX2 inline __m256i RowsLeft(__m256i x) {
   return _mm256_or_si256(_mm256_slli_epi64(x, 1), _mm256_srli_epi64(_mm256_slli_si256(x, 8), 63));
@@ -276,8 +279,6 @@ TPX_AVX2 inline __m256i RowsLeft(__m256i x) {
 TPX_AVX2 inline __m256i RowsRight(__m256i x) {
   return _mm256_or_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(_mm256_srli_si256(x, 8), 63));
 }
-
-TPX_AVX2 inline __m256i TwoRows(const uint64_t* row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)); }
 
 // GrowPlain's levels two rows at a time. The buffers hold rows lo − 1 … hi + 2 (index
 // y + 1); those outside lo … hi stay clear, as GrowPlain's missing neighbours are, and the
@@ -314,51 +315,86 @@ TPX_AVX2 void GrowAvx2(const GlyphMask& body, GlyphMask& edge, const uint64_t (&
     for (int w = 0; w < 2; ++w) edge.rows[y][w] = reached[y + 1][w] & ~body.rows[y][w];
 }
 
-TPX_AVX2 inline __m256i InterleavePairs(__m256i x) {
-  __m256i t = _mm256_and_si256(_mm256_xor_si256(x, _mm256_srli_epi16(x, 4)), _mm256_set1_epi16(0x00F0));
-  x = _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi16(t, 4)));
-  t = _mm256_and_si256(_mm256_xor_si256(x, _mm256_srli_epi16(x, 2)), _mm256_set1_epi16(0x0C0C));
-  return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi16(t, 2)));
+// A pixel's four samples gathered in one nibble without reordering bits: of the pairs of
+// pixels 4m … 4m + 3 in byte m of an upper row u and the row below l, the even pixels' pairs
+// of both rows are (u & 0x33) | (l & 0x33) << 2 (pixel 4m in the low nibble, 4m + 2 in the
+// high one), the odd pixels' (u >> 2 & 0x33) | (l & 0xCC).
+struct Quarters {
+  __m256i p[4];  // entries of pixels 4m, 4m + 1, 4m + 2, 4m + 3 in byte m
+};
+
+TPX_AVX2 inline __m256i EvenPixels(__m256i u, __m256i l) {
+  const __m256i m33 = _mm256_set1_epi8(0x33);
+  return _mm256_or_si256(_mm256_and_si256(u, m33), _mm256_slli_epi16(_mm256_and_si256(l, m33), 2));
+}
+TPX_AVX2 inline __m256i OddPixels(__m256i u, __m256i l) {
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(u, 2), _mm256_set1_epi8(0x33)),
+                         _mm256_and_si256(l, _mm256_set1_epi8(char(0xCC))));
 }
 
-// An upper and a lower 128-bit row as 16-bit lanes of (upper byte, lower byte): the first
-// word's bytes in the low half, the second word's in the high half.
-TPX_AVX2 inline __m256i RowPair(const uint64_t* upper, const uint64_t* lower) {
-  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
-  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(u, l)), _mm_unpackhi_epi8(u, l), 1);
-}
-
-// ReduceSsse3's steps on a whole row of 64 pixels at once.
-TPX_AVX2 void ReduceAvx2(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
+TPX_AVX2 inline Quarters ReduceQuarters(__m256i u, __m256i l, __m256i eu, __m256i el) {
   const __m256i startTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.start)));
   const __m256i countTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.count)));
-  const __m256i low = _mm256_set1_epi8(0x0F), four = _mm256_set1_epi8(4);
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  const __m256i samples[2][2] = {{EvenPixels(u, l), OddPixels(u, l)}, {EvenPixels(eu, el), OddPixels(eu, el)}};  // [body, edge][even, odd]
+  Quarters q;
+  __m256i bodyNibble[4], edgeNibble[4];
+  for (int k = 0; k < 2; ++k) {
+    bodyNibble[k] = _mm256_and_si256(samples[0][k], low);
+    bodyNibble[k + 2] = _mm256_and_si256(_mm256_srli_epi16(samples[0][k], 4), low);
+    edgeNibble[k] = _mm256_and_si256(samples[1][k], low);
+    edgeNibble[k + 2] = _mm256_and_si256(_mm256_srli_epi16(samples[1][k], 4), low);
+  }
+  for (int k = 0; k < 4; ++k)
+    q.p[k] = _mm256_add_epi8(_mm256_shuffle_epi8(startTable, bodyNibble[k]), _mm256_shuffle_epi8(countTable, edgeNibble[k]));
+  // Some sample both body and edge: blocks of more than four samples are cleared.
+  if (!_mm256_testz_si256(_mm256_or_si256(_mm256_and_si256(u, eu), _mm256_and_si256(l, el)), _mm256_set1_epi8(-1))) {
+    const __m256i four = _mm256_set1_epi8(4);
+    for (int k = 0; k < 4; ++k) {
+      const __m256i n = _mm256_add_epi8(_mm256_shuffle_epi8(countTable, bodyNibble[k]), _mm256_shuffle_epi8(countTable, edgeNibble[k]));
+      q.p[k] = _mm256_andnot_si256(_mm256_cmpgt_epi8(n, four), q.p[k]);
+    }
+  }
+  return q;
+}
+
+// One output row's vectors (32 pixels each) stored whole, or through a buffer for the last
+// row (what passes a row's end lands at the start of the next row, which is written after it).
+TPX_AVX2 inline void StoreEntries(uint8_t* o, const __m256i* v, int vectors, int width, bool lastRow) {
+  if (!lastRow || width % 32 == 0) {
+    for (int k = 0; k < vectors; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * k), v[k]);
+    return;
+  }
+  alignas(32) uint8_t last[64];
+  for (int k = 0; k < vectors; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(last + 32 * k), v[k]);
+  std::memcpy(o, last, size_t(width));
+}
+
+// Two output rows at a time, one in each half of the vectors: the four work rows of each
+// (body and edge) gathered by halves, reduced in quarters, the quarters interleaved back into
+// pixel order.
+TPX_AVX2 void ReduceAvx2(const GlyphMask& body, const GlyphMask& edge, int width, int height, uint8_t* out) {
   const int vectors = width > 32 ? 2 : 1;
-  for (int i = 0; i < height; ++i) {
-    const __m256i b = InterleavePairs(RowPair(body.rows[2 * i], body.rows[2 * i + 1]));
-    const __m256i e = InterleavePairs(RowPair(edge.rows[2 * i], edge.rows[2 * i + 1]));
-    const __m256i bEven = _mm256_and_si256(b, low), bOdd = _mm256_and_si256(_mm256_srli_epi16(b, 4), low);
-    const __m256i eEven = _mm256_and_si256(e, low), eOdd = _mm256_and_si256(_mm256_srli_epi16(e, 4), low);
-    __m256i even = _mm256_add_epi8(_mm256_shuffle_epi8(startTable, bEven), _mm256_shuffle_epi8(countTable, eEven));
-    __m256i odd = _mm256_add_epi8(_mm256_shuffle_epi8(startTable, bOdd), _mm256_shuffle_epi8(countTable, eOdd));
-    if (!_mm256_testz_si256(b, e)) {  // some sample both body and edge (the same bits in both)
-      const __m256i nEven = _mm256_add_epi8(_mm256_shuffle_epi8(countTable, bEven), _mm256_shuffle_epi8(countTable, eEven));
-      const __m256i nOdd = _mm256_add_epi8(_mm256_shuffle_epi8(countTable, bOdd), _mm256_shuffle_epi8(countTable, eOdd));
-      even = _mm256_andnot_si256(_mm256_cmpgt_epi8(nEven, four), even);
-      odd = _mm256_andnot_si256(_mm256_cmpgt_epi8(nOdd, four), odd);
+  for (int i = 0; i < height; i += 2) {
+    const bool two = i + 1 < height;
+    const __m256i b0 = TwoRows(body.rows[2 * i]), b1 = two ? TwoRows(body.rows[2 * i + 2]) : _mm256_setzero_si256();
+    const __m256i e0 = TwoRows(edge.rows[2 * i]), e1 = two ? TwoRows(edge.rows[2 * i + 2]) : _mm256_setzero_si256();
+    const Quarters q = ReduceQuarters(_mm256_permute2x128_si256(b0, b1, 0x20), _mm256_permute2x128_si256(b0, b1, 0x31),
+                                      _mm256_permute2x128_si256(e0, e1, 0x20), _mm256_permute2x128_si256(e0, e1, 0x31));
+    // Pixels 0 … 15 and 16 … 31 of both rows, then 32 … 63.
+    const __m256i a = _mm256_unpacklo_epi8(q.p[0], q.p[1]), b = _mm256_unpacklo_epi8(q.p[2], q.p[3]);
+    const __m256i lo = _mm256_unpacklo_epi16(a, b), hi = _mm256_unpackhi_epi16(a, b);
+    __m256i row0[2] = {}, row1[2] = {};
+    row0[0] = _mm256_permute2x128_si256(lo, hi, 0x20);
+    row1[0] = _mm256_permute2x128_si256(lo, hi, 0x31);
+    if (vectors == 2) {
+      const __m256i c = _mm256_unpackhi_epi8(q.p[0], q.p[1]), d = _mm256_unpackhi_epi8(q.p[2], q.p[3]);
+      const __m256i lo2 = _mm256_unpacklo_epi16(c, d), hi2 = _mm256_unpackhi_epi16(c, d);
+      row0[1] = _mm256_permute2x128_si256(lo2, hi2, 0x20);
+      row1[1] = _mm256_permute2x128_si256(lo2, hi2, 0x31);
     }
-    // Per half: pixels 0 … 15 and 32 … 47 in the first, 16 … 31 and 48 … 63 in the second.
-    const __m256i first = _mm256_unpacklo_epi8(even, odd), second = _mm256_unpackhi_epi8(even, odd);
-    const __m256i v[2] = {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
-    uint8_t* o = out + i * width;
-    if (i + 1 < height || width % 32 == 0) {
-      for (int k = 0; k < vectors; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * k), v[k]);
-      continue;
-    }
-    alignas(32) uint8_t last[64];
-    for (int k = 0; k < vectors; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(last + 32 * k), v[k]);
-    std::memcpy(o, last, size_t(width));
+    StoreEntries(out + i * width, row0, vectors, width, i + 1 == height);
+    if (two) StoreEntries(out + (i + 1) * width, row1, vectors, width, i + 2 == height);
   }
 }
 
