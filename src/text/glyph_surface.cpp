@@ -398,11 +398,12 @@ TPX_AVX2 void ReduceAvx2(const GlyphMask& body, const GlyphMask& edge, int width
   }
 }
 
-// PaintSsse3's steps on 32 pixels at once. The entries' groups of four are reordered first
-// (0 2 4 6 in the low half, 1 3 5 7 in the high one) so that the in-half interleaving gives
-// the pixels in order. Rows under 32 pixels go to PaintSsse3.
-TPX_AVX2 void PaintAvx2(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
-  if (width < 32) return PaintSsse3(entries, width, height, ramp, cell);
+// The ramp as four byte tables (PaintSsse3's), in both halves of a vector.
+struct ColourTables {
+  __m256i t[4];
+};
+
+TPX_AVX2 inline ColourTables MakeColourTables(const uint32_t (&ramp)[kRampSize]) {
   alignas(16) uint32_t colours[16] = {};
   std::memcpy(colours, ramp, sizeof ramp);
   const __m128i byByte = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -411,28 +412,59 @@ TPX_AVX2 void PaintAvx2(const uint8_t* entries, int width, int height, const uin
     r[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 4 * k)), byByte);
   const __m128i lo01 = _mm_unpacklo_epi32(r[0], r[1]), lo23 = _mm_unpacklo_epi32(r[2], r[3]);
   const __m128i hi01 = _mm_unpackhi_epi32(r[0], r[1]), hi23 = _mm_unpackhi_epi32(r[2], r[3]);
-  const __m256i t0 = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(lo01, lo23));
-  const __m256i t1 = _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(lo01, lo23));
-  const __m256i t2 = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(hi01, hi23));
-  const __m256i t3 = _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(hi01, hi23));
+  return {{_mm256_broadcastsi128_si256(_mm_unpacklo_epi64(lo01, lo23)), _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(lo01, lo23)),
+           _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(hi01, hi23)), _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(hi01, hi23))}};
+}
+
+// 32 pixels. The entries' groups of four are reordered first (0 2 4 6 in the low half, 1 3 5 7
+// in the high one) so that the in-half interleaving gives the pixels in order.
+TPX_AVX2 inline void Paint32(const ColourTables& c, const uint8_t* in, uint32_t* out) {
   const __m256i groups = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i index = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), groups);
+  const __m256i c0 = _mm256_shuffle_epi8(c.t[0], index), c1 = _mm256_shuffle_epi8(c.t[1], index);
+  const __m256i c2 = _mm256_shuffle_epi8(c.t[2], index), c3 = _mm256_shuffle_epi8(c.t[3], index);
+  const __m256i a = _mm256_unpacklo_epi8(c0, c1), b = _mm256_unpackhi_epi8(c0, c1);
+  const __m256i lo = _mm256_unpacklo_epi8(c2, c3), hi = _mm256_unpackhi_epi8(c2, c3);
+  __m256i* o = reinterpret_cast<__m256i*>(out);
+  _mm256_storeu_si256(o, _mm256_unpacklo_epi16(a, lo));
+  _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(a, lo));
+  _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(b, hi));
+  _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(b, hi));
+}
+
+// 16 pixels with the low halves of the tables.
+TPX_AVX2 inline void Paint16(const ColourTables& c, const uint8_t* in, uint32_t* out) {
+  const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i c0 = _mm_shuffle_epi8(_mm256_castsi256_si128(c.t[0]), index);
+  const __m128i c1 = _mm_shuffle_epi8(_mm256_castsi256_si128(c.t[1]), index);
+  const __m128i c2 = _mm_shuffle_epi8(_mm256_castsi256_si128(c.t[2]), index);
+  const __m128i c3 = _mm_shuffle_epi8(_mm256_castsi256_si128(c.t[3]), index);
+  const __m128i a = _mm_unpacklo_epi8(c0, c1), b = _mm_unpackhi_epi8(c0, c1);
+  const __m128i lo = _mm_unpacklo_epi8(c2, c3), hi = _mm_unpackhi_epi8(c2, c3);
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm_unpacklo_epi16(a, lo));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(a, lo));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(b, hi));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(b, hi));
+}
+
+// Rows of 16 or more pixels: 32 at a time, the rest (under 32) as one vector of 32 or 16
+// from the row's end (two of 16 in a row under 32), overlapping pixels already painted (the
+// same entries give the same colours).
+TPX_AVX2 void PaintAvx2(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell) {
+  const ColourTables c = MakeColourTables(ramp);
   for (int i = 0; i < height; ++i) {
     uint32_t* row = cell.Row(i);
     const uint8_t* in = entries + i * width;
-    for (int j0 = 0; j0 < width; j0 += 32) {
-      const int j = j0 + 32 <= width ? j0 : width - 32;
-      const __m256i index =
-          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + j)), groups);
-      const __m256i c0 = _mm256_shuffle_epi8(t0, index), c1 = _mm256_shuffle_epi8(t1, index);
-      const __m256i c2 = _mm256_shuffle_epi8(t2, index), c3 = _mm256_shuffle_epi8(t3, index);
-      const __m256i a = _mm256_unpacklo_epi8(c0, c1), b = _mm256_unpackhi_epi8(c0, c1);
-      const __m256i c = _mm256_unpacklo_epi8(c2, c3), d = _mm256_unpackhi_epi8(c2, c3);
-      __m256i* o = reinterpret_cast<__m256i*>(row + j);
-      _mm256_storeu_si256(o, _mm256_unpacklo_epi16(a, c));
-      _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(a, c));
-      _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(b, d));
-      _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(b, d));
+    int j = 0;
+    for (; j + 32 <= width; j += 32) Paint32(c, in + j, row + j);
+    if (j == width) continue;
+    if (width - j > 16 && width >= 32) {
+      Paint32(c, in + width - 32, row + width - 32);
+      continue;
     }
+    if (width - j > 16) Paint16(c, in + j, row + j);
+    Paint16(c, in + width - 16, row + width - 16);
   }
 }
 
