@@ -468,7 +468,12 @@ TPX_AVX2 void PaintAvx2(const uint8_t* entries, int width, int height, const uin
   }
 }
 
-int LevelAvailable() { return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0; }
+// Also run for the level's initial value, before main: the processor's features are read first,
+// as a query from a static initialiser needs.
+int LevelAvailable() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+}
 #else
 int LevelAvailable() { return 0; }
 #endif
