@@ -95,6 +95,7 @@ void BM_StartUpEmptyGameHeadless(benchmark::State& state) {
   state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["goal"] = 12.0;
+  state.counters["goal_ms"] = 20;
   state.SetLabel(std::string("start-up, empty game headless, whole process (peer: lua5.4 -e ''); ") +
                  (median <= 0.020 ? "under 20 ms" : "NOT under 20 ms"));
 }

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -14,16 +15,18 @@
 
 namespace {
 
+// Each module is opened once, by whichever thread asks first; asking for one never waits for
+// another being opened.
 struct Opened {
+  explicit Opened(const char* moduleName) : name(moduleName) {}
   const char* name;
+  std::once_flag once{};
   const void* entry = nullptr;
-  bool tried = false;
   std::string error;
+  std::atomic<bool> done{false};
 };
 
-Opened gModules[] = {{"window", nullptr, false, {}}, {"sound", nullptr, false, {}}, {"media", nullptr, false, {}},
-                      {"speech", nullptr, false, {}}};
-std::mutex gModulesMutex;
+Opened gModules[] = {Opened("window"), Opened("sound"), Opened("media"), Opened("speech")};
 
 std::string ProgramFolder() {
   char path[4096];
@@ -66,14 +69,13 @@ const void* Open(const char* name, std::string& error) {
 }  // namespace
 
 const void* LoadModule(const char* name, std::string& error) {
-  std::lock_guard lock(gModulesMutex);
   for (Opened& m : gModules) {
     if (std::strcmp(m.name, name) != 0) continue;
-    if (!m.tried) {
-      m.tried = true;
-      m.entry = Open(name, m.error);
+    std::call_once(m.once, [&m] {
+      m.entry = Open(m.name, m.error);
       if (!m.entry) Log(LogLevel::Warn, "%s", m.error.c_str());
-    }
+      m.done.store(true, std::memory_order_release);
+    });
     if (!m.entry) error = m.error;
     return m.entry;
   }
@@ -82,10 +84,19 @@ const void* LoadModule(const char* name, std::string& error) {
 }
 
 bool ModuleLoaded(const char* name) {
-  std::lock_guard lock(gModulesMutex);
   for (const Opened& m : gModules)
-    if (std::strcmp(m.name, name) == 0) return m.entry != nullptr;
+    if (std::strcmp(m.name, name) == 0) return m.done.load(std::memory_order_acquire) && m.entry != nullptr;
   return false;
+}
+
+HModuleOpening::HModuleOpening(const char* name)
+    : thread_([name] {
+        std::string error;
+        LoadModule(name, error);  // a failure is logged once, and told again to whoever asks
+      }) {}
+
+HModuleOpening::~HModuleOpening() {
+  if (thread_.joinable()) thread_.join();
 }
 
 bool HLazyAudioDevice::Open(MixSource& source, std::string& error) {
@@ -94,7 +105,9 @@ bool HLazyAudioDevice::Open(MixSource& source, std::string& error) {
     if (!sound) return false;
     device_ = sound->createDevice();
   }
-  return device_->Open(source, error);
+  if (!device_->Open(source, error)) return false;
+  if (thenOpen_ && !opening_) opening_.emplace(thenOpen_);
+  return true;
 }
 
 void HLazyAudioDevice::Close() {

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -65,15 +67,33 @@ const Entry* LoadModuleAs(const char* name, std::string& error) {
 // True once module `name` has been opened (tests, diagnostics).
 bool ModuleLoaded(const char* name);
 
+// Opens module `name` on a thread of its own, for a run that will soon need it: its first user
+// then finds it open (or waits only for the rest of the opening) instead of opening it in the
+// middle of a tick. Joined when this goes.
+class HModuleOpening {
+ public:
+  explicit HModuleOpening(const char* name);
+  ~HModuleOpening();
+  HModuleOpening(const HModuleOpening&) = delete;
+  HModuleOpening& operator=(const HModuleOpening&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 // Stand-ins that open their module on first use and then hand every call on; without the
 // module they behave as no device, no movie and no reader.
 class HLazyAudioDevice : public AudioDevice {
  public:
   bool Open(MixSource& source, std::string& error) override;
   void Close() override;
+  // Once the device has opened, module `name` is opened in the background (HModuleOpening).
+  void ThenOpen(const char* name) { thenOpen_ = name; }
 
  private:
   std::unique_ptr<AudioDevice> device_;
+  const char* thenOpen_ = nullptr;
+  std::optional<HModuleOpening> opening_;
 };
 
 class HLazyMoviePlayer : public MoviePlayer {
