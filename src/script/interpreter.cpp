@@ -22,7 +22,8 @@
 // result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
 // condition), an Int constant and the arithmetic operator or comparison that takes it, and a Call and
 // its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
-// assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
+// assignment of two locals, an element update t[j] = t[j] + 1), and the operand forms of the
+// operators (a local or a constant pushed and taken by the operator at once) were recognised when the
 // image was loaded: opcodes are fetched from a copy of the code in which such a sequence
 // starts with an internal opcode (fusion.h), operands always from the image. A fused
 // sequence does exactly what its instructions do one after the other (the same checks,
@@ -273,18 +274,18 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   int64_t executed = 0;
 
 #if TPX_COMPUTED_GOTO
-  static void* const kDispatch[256] = {
+  static void* const kDispatch[] = {
 #define TPX_OPCODE(Number, Name, Layout, Meaning) &&op_##Name,
 #include "script/opcodes.def"
 #undef TPX_OPCODE
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 167 bytes that are no instruction
+      // 112 bytes that are no instruction
 #define X1 &&op_Invalid,
 #define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X1 X1 X1
+      X16 X16 X16 X16 X16 X16 X16
 #undef X16
 #undef X4
 #undef X1
@@ -1077,6 +1078,76 @@ op_ElementBranch: {
   NEXT();
 }
 
+// The operand forms of the operators (a local or a constant pushed and taken at once): the
+// two plain Int operands read where the pushes would take them from, the pushed values left
+// in their slots as the pushes and the operator leave them (the right one above the top),
+// and the result as the operator's own handler gives it, an assignment or condition after
+// it chained there too.
+#define OPERATE_Add(l, r) ARITHMETIC_RESULT(PlainAdd(l, r))
+#define OPERATE_Sub(l, r) ARITHMETIC_RESULT(PlainSub(l, r))
+#define OPERATE_Mul(l, r) ARITHMETIC_RESULT(PlainMul(l, r))
+#define OPERATE_Div(l, r) ARITHMETIC_RESULT(PlainDiv(l, r))
+#define OPERATE_Mod(l, r) ARITHMETIC_RESULT(PlainMod(l, r))
+#define OPERATE_Equal(l, r) COMPARISON_RESULT((l) == (r))
+#define OPERATE_NotEqual(l, r) COMPARISON_RESULT((l) != (r))
+#define OPERATE_Greater(l, r) COMPARISON_RESULT(SIGNED(l) > SIGNED(r))
+#define OPERATE_GreaterEqual(l, r) COMPARISON_RESULT(SIGNED(l) >= SIGNED(r))
+#define OPERATE_Less(l, r) COMPARISON_RESULT(SIGNED(l) < SIGNED(r))
+#define OPERATE_LessEqual(l, r) COMPARISON_RESULT(SIGNED(l) <= SIGNED(r))
+// left op b, the left operand on the stack: PushLocal b, operator.
+#define TOP_LOCAL_FORM(Op)                                 \
+  {                                                        \
+    FUSED_BEGIN(2);                                        \
+    if (UNLIKELY(sp > kStackSlots - 1)) goto original;     \
+    PLAIN_LOCAL(1, right);                                 \
+    const uint64_t left = Bits(st[sp - 1]);                \
+    if (UNLIKELY(!IsPlainInt(left))) goto original;        \
+    FUSED_RUN(2);                                          \
+    SetBits(st[sp], right);                                \
+    pc += 2;                                               \
+    OPERATE_##Op(left, right);                             \
+  }
+// a op b: PushLocal a, PushLocal b, operator.
+#define LOCAL_LOCAL_FORM(Op)                               \
+  {                                                        \
+    FUSED_BEGIN(3);                                        \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;     \
+    PLAIN_LOCAL(1, left);                                  \
+    PLAIN_LOCAL(3, right);                                 \
+    FUSED_RUN(3);                                          \
+    SetBits(st[sp + 1], right);                            \
+    ++sp;                                                  \
+    pc += 4;                                               \
+    OPERATE_##Op(left, right);                             \
+  }
+// a op k: PushLocal a, PushW k, operator.
+#define LOCAL_CONST_FORM(W, Op)                            \
+  {                                                        \
+    FUSED_BEGIN(3);                                        \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;     \
+    PLAIN_LOCAL(1, left);                                  \
+    FUSED_RUN(3);                                          \
+    const uint64_t right = CONST_##W(q + 3);               \
+    SetBits(st[sp + 1], right);                            \
+    ++sp;                                                  \
+    pc += 3 + SIZE_##W;                                    \
+    OPERATE_##Op(left, right);                             \
+  }
+#define LOCAL_BYTE_FORM(Op) LOCAL_CONST_FORM(Byte, Op)
+#define LOCAL_SHORT_FORM(Op) LOCAL_CONST_FORM(Short, Op)
+#define LOCAL_INT_FORM(Op) LOCAL_CONST_FORM(Int, Op)
+#define OPERAND_FORMS(Prefix, Form)                                                         \
+  op_##Prefix##Add : Form(Add) op_##Prefix##Sub : Form(Sub) op_##Prefix##Mul : Form(Mul)    \
+  op_##Prefix##Div : Form(Div) op_##Prefix##Mod : Form(Mod) op_##Prefix##Equal : Form(Equal) \
+  op_##Prefix##NotEqual : Form(NotEqual) op_##Prefix##Greater : Form(Greater)               \
+  op_##Prefix##GreaterEqual : Form(GreaterEqual) op_##Prefix##Less : Form(Less)             \
+  op_##Prefix##LessEqual : Form(LessEqual)
+OPERAND_FORMS(Local, TOP_LOCAL_FORM)
+OPERAND_FORMS(LocalLocal, LOCAL_LOCAL_FORM)
+OPERAND_FORMS(LocalByte, LOCAL_BYTE_FORM)
+OPERAND_FORMS(LocalShort, LOCAL_SHORT_FORM)
+OPERAND_FORMS(LocalInt, LOCAL_INT_FORM)
+
 // A fused sequence that cannot run as one step: its first instruction, from the image.
 original:
 #if TPX_COMPUTED_GOTO
@@ -1173,6 +1244,24 @@ yield:
 #undef LOCAL_LOCAL_BRANCH
 #undef ELEMENT
 #undef CONST_BRANCHES
+#undef OPERATE_Add
+#undef OPERATE_Sub
+#undef OPERATE_Mul
+#undef OPERATE_Div
+#undef OPERATE_Mod
+#undef OPERATE_Equal
+#undef OPERATE_NotEqual
+#undef OPERATE_Greater
+#undef OPERATE_GreaterEqual
+#undef OPERATE_Less
+#undef OPERATE_LessEqual
+#undef TOP_LOCAL_FORM
+#undef LOCAL_LOCAL_FORM
+#undef LOCAL_CONST_FORM
+#undef LOCAL_BYTE_FORM
+#undef LOCAL_SHORT_FORM
+#undef LOCAL_INT_FORM
+#undef OPERAND_FORMS
 }
 
 HArray* HSystem::ArrayOf(const HValue& v) {
