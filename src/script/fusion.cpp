@@ -87,10 +87,11 @@ uint8_t RecogniseStatement(const uint8_t* image, uint32_t size, const Instructio
   return 0;
 }
 
-// An operator whose operands a PushLocal (s[0]) begins to push: the right operand alone, or
-// both with a local or a constant; 0 when none follows.
+// An element load whose key a PushLocal (s[0]) pushes, or an operator whose operands it begins
+// to push: the right operand alone, or both with a local or a constant; 0 when none follows.
 uint8_t RecogniseOperandForm(const Instruction* s) {
   if (!s[1].length) return 0;
+  if (s[1].op == kOpIndexLocal) return kFusedLocalIndex;
   if (const int op = OperatorIndex(s[1].op); op >= 0) return static_cast<uint8_t>(kFusedLocalAdd + op);
   if (!s[2].length) return 0;
   const int op = OperatorIndex(s[2].op);

@@ -185,7 +185,16 @@ inline const char* OperandText(const HSystem& s, uint64_t b) {
   }
   return u < 128 ? s.texts.texts[u].Text() : "";
 }
-inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// Byte-exact equality. The same characters (one text on both sides) are equal at once, and
+// most unequal texts differ within their first bytes, which are compared here without a call.
+inline bool TextsEqual(const char* a, const char* b) {
+  if (a == b) return true;
+  for (int i = 0; i < 8; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+  return std::strcmp(a + 8, b + 8) == 0;
+}
 
 // True when copying both operands (pushing them) and then releasing both (a comparison
 // consuming them) leaves every count as it was: each text among them live, its pool count at
@@ -281,11 +290,11 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 112 bytes that are no instruction
+      // 111 bytes that are no instruction
 #define X1 &&op_Invalid,
 #define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16
+      X16 X16 X16 X16 X16 X16 X4 X4 X4 X1 X1 X1
 #undef X16
 #undef X4
 #undef X1
@@ -366,8 +375,9 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     if (IsCountedBits(old)) DropValue(*this, t, old);                                \
     NEXT_AT(1);                                                                           \
   } while (0)
-// The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
-// right after it (an assignment) takes it from there.
+// The result of an arithmetic instruction, left in the left operand's slot (or any value
+// left on top: a call's result, an element loaded); a StoreLocal right after it (an
+// assignment) takes it from there.
 #define ARITHMETIC_RESULT(bits)      \
   do {                               \
     const uint64_t result_ = (bits); \
@@ -690,12 +700,13 @@ op_IndexLocal: {
   pc += 1;
   // An Int key found at its place in an array's run of keys: the key (an Int, not counted) is
   // replaced by a copy of the value here; everything else through IndexInto.
+  // An element loaded is most often assigned (x = t[k]): the StoreLocal after it runs here.
   if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
     if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
       const uint64_t v = Bits(e->value);
       SetBits(st[sp - 1], v);
       if (IsCountedBits(v)) CopyValue(*this, t, v);
-      NEXT();
+      ARITHMETIC_RESULT(v);
     }
   }
   IndexInto(t, st[slot], st[sp - 1]);
@@ -712,11 +723,15 @@ op_Dup: {
   NEXT();
 }
 
-op_PushResult:
+// A call's result is most often assigned (x = f()): the StoreLocal after it runs here.
+op_PushResult: {
   ROOM(1);
-  st[sp++] = t.result;
+  const uint64_t v = Bits(t.result);
+  SetBits(st[sp], v);
+  ++sp;
   t.result = HValue();
-  NEXT();
+  ARITHMETIC_RESULT(v);
+}
 
 op_StoreGlobal: {
   intptr_t index = S16(code + pc);
@@ -1147,6 +1162,25 @@ OPERAND_FORMS(LocalLocal, LOCAL_LOCAL_FORM)
 OPERAND_FORMS(LocalByte, LOCAL_BYTE_FORM)
 OPERAND_FORMS(LocalShort, LOCAL_SHORT_FORM)
 OPERAND_FORMS(LocalInt, LOCAL_INT_FORM)
+
+// t[a], the key a local: PushLocal a, IndexLocal t, with the key at its place in the run of
+// keys (the loaded value copied as IndexLocal copies it); an assignment after it chained.
+op_LocalIndex: {
+  FUSED_BEGIN(2);
+  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
+  PLAIN_LOCAL(1, key);
+  STORE_SLOT(3, source);
+  HArray* const in = ArrayIn(arrays, st[source]);
+  if (UNLIKELY(!in)) goto original;
+  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
+  if (UNLIKELY(!e)) goto original;
+  FUSED_RUN(2);
+  const uint64_t element = Bits(e->value);
+  ++sp;
+  pc += 3;
+  if (IsCountedBits(element)) CopyValue(*this, t, element);
+  ARITHMETIC_RESULT(element);
+}
 
 // A fused sequence that cannot run as one step: its first instruction, from the image.
 original:

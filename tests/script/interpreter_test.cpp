@@ -1096,6 +1096,120 @@ TEST_F(FusedPairsTest, OperandFormsRunAsTheirInstructionsDo) {
   }
 }
 
+// Element loads with the key in a local (t[k]) and values taken by an assignment right after
+// them (x = t[k], x = f()): keys in the run of keys, missing, below and above them, keys that
+// are no Ints, a local that holds no array, elements that are texts and arrays (copied) stored
+// over texts (released). `yields`: a ThreadNext after each load.
+ImageBuilder ElementLoads(bool yields) {
+  ImageBuilder b;
+  b.Enter(0, 8);
+  // Local 1: keys 4, 10, 20, 30 (not one run); local 0: keys 0-5 (Ints, a text at 2, the
+  // array of local 1 at 4).
+  for (int k : {10, 20, 30}) b.PushInt(k).PushInt(k * 2).Local(kOpStoreLocalElement, 1);
+  b.PushInt(4).PushInt(7).Local(kOpStoreLocalElement, 1);  // below the others
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 6);
+  for (int k = 0; k < 6; ++k) {
+    b.PushInt(k);
+    if (k == 2) b.Local(kOpPushLocal, 6);
+    else if (k == 4) b.Local(kOpPushLocal, 1);
+    else b.PushInt(100 + k);
+    b.Local(kOpStoreLocalElement, 0);
+  }
+  int key = 0;
+  auto keep = [&] {  // the value on top stored as element key of local 7
+    b.Local(kOpStoreLocal, 5);
+    b.PushInt(key++).Local(kOpPushLocal, 5).Local(kOpStoreLocalElement, 7);
+    if (yields) b.Sys("ThreadNext", 0);
+  };
+  const int32_t keys[] = {0, 2, 4, 5, 6, -1, 10, 20, 25, 30, 31, 4};
+  for (int source : {0, 1, 3}) {  // local 3 holds an Int: no array
+    for (int32_t k : keys) {
+      b.PushInt(k).Local(kOpStoreLocal, 2);
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source));  // kept on the stack
+      keep();
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 4);  // assigned
+      b.Local(kOpPushLocal, 4);
+      keep();
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 6);  // over the text
+      b.Local(kOpPushLocal, 6);
+      keep();
+      b.PushInt(k).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 4);  // the key a constant
+      b.Local(kOpPushLocal, 4);
+      keep();
+    }
+  }
+  // Keys that are no Ints: a float, a text, True.
+  b.PushFloat(2.0f).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0);
+  keep();
+  b.Local(kOpPushLocal, 0).Local(kOpStoreLocal, 2);  // the array itself as its key
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.Op(kOpPushTrue).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0);
+  keep();
+  // The key the copy just pushed (its slot the first temporary), and a call's result assigned.
+  b.PushInt(1).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 8).Local(kOpIndexLocal, 0).Local(kOpStoreLocal, 4).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.PushInt(12).PushInt(3).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 6);
+  b.Local(kOpPushLocal, 6);
+  keep();
+  b.Op(kOpPushResult).Local(kOpStoreLocal, 6);  // False, over the text
+  b.Local(kOpPushLocal, 7).Global(kOpStoreGlobal, 0);
+  b.Op(kOpReturn);
+  return b;
+}
+
+TEST_F(FusedPairsTest, ElementLoadsAndTakenValuesRunAsTheirInstructionsDo) {
+  ExpectSameAsSingleSteps(ElementLoads(false));
+  ExpectSameStopsAsSingleSteps(ElementLoads(false));
+  auto yields = [&](bool stepped) {
+    LoadOnCleanStack(ElementLoads(true));
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      HByteBuffer pools;
+      sys().arrays.Save(pools);
+      sys().texts.Save(pools);
+      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+      const auto* refs = reinterpret_cast<const uint8_t*>(t.textRefs);
+      bytes.insert(bytes.end(), refs, refs + sizeof t.textRefs);
+      seen.push_back(bytes);
+    }
+    return seen;
+  };
+  const auto stepped = yields(true);
+  EXPECT_GT(stepped.size(), 100u);
+  EXPECT_TRUE(yields(false) == stepped);
+  Outcome o = Run(ElementLoads(false), 0);
+  EXPECT_EQ(o.state, 0);
+  ASSERT_EQ(Global(0).type, T::Array);
+  HArray& r = sys().arrays.arrays[Global(0).u];
+  auto at = [&](int k) { return r.Find(k)->value; };
+  for (int form = 0; form < 4; ++form) {
+    EXPECT_EQ(at(form).i, 100);                  // t[0]
+    EXPECT_EQ(at(4 + form).type, T::Text);       // t[2]
+    EXPECT_EQ(at(8 + form).type, T::Array);      // t[4]
+    EXPECT_EQ(at(16 + form).type, T::False);     // t[6]: missing
+    EXPECT_EQ(at(48 + form).type, T::False);     // u[0]: missing, below the keys
+    EXPECT_EQ(at(48 + 8 + form).i, 7);           // u[4]
+    EXPECT_EQ(at(48 + 28 + form).i, 40);         // u[20]
+    EXPECT_EQ(at(48 + 32 + form).type, T::False);  // u[25]: missing, between the keys
+    EXPECT_EQ(at(96 + 24 + form).type, T::False);  // no array
+  }
+}
+
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
 // message names that instruction, and the run leaves the state the single steps leave, at
 // every budget.
@@ -1248,6 +1362,36 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Local(kOpPushLocal, 1).Op(kOpSub);
          return at | 0x80000000u;
        }},
+      {"element load's source slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpIndexLocal, 80).Local(kOpStoreLocal, 0);
+         return at;
+       }},
+      {"store after an element load", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 3);
+         return at;
+       }},
+      {"store after an element load with a constant key", [](ImageBuilder& b) {
+         b.PushInt(0).Local(kOpIndexLocal, 2);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, -90);
+         return at;
+       }},
+      {"store after a call's result", [](ImageBuilder& b) {
+         b.Op(kOpPushResult);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 3);
+         return at;
+       }},
+      {"stack filling up at an element load's key", [](ImageBuilder& b) {
+         for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at a right operand from a local", [](ImageBuilder& b) {
          for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
          uint32_t at = b.Here();
@@ -1310,7 +1454,9 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   at(kFusedLocalNotEqual);
   b.Local(kOpPushLocal, 2).Op(kOpNotEqual).Jump(kOpJumpIfFalse, 4);
   at(kFusedElementShortSub);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3).Op(kOpPushShort).S16(2).Op(kOpSub);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalIndex);  // inside: the element load
+  b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3).Op(kOpPushShort).S16(2).Op(kOpSub);
   b.Local(kOpStoreLocalElement, 3);
   at(kFusedLocalByteAddStoreJump);
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
@@ -1324,7 +1470,7 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   b.Local(kOpPushLocal, 0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 3);
   at(kFusedElementBranch);
   b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 4);
-  at(0);  // its jump goes outside
+  at(kFusedLocalIndex);  // its jump goes outside: the element load alone
   b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteLess);  // its jump goes outside the image: the comparison alone
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
