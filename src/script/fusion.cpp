@@ -108,7 +108,16 @@ uint8_t Recognise(const uint8_t* image, uint32_t size, uint32_t end, const Instr
   s[0] = first;
   for (int k = 1; k < 6; ++k) s[k] = Decode(image, s[k - 1].at + s[k - 1].length, s[k - 1].length ? end : 0);
   if (const uint8_t statement = RecogniseStatement(image, size, s)) return statement;
-  return RecogniseOperandForm(s);
+  if (const uint8_t form = RecogniseOperandForm(s)) return form;
+  // Two pushes, unless the second one starts a sequence of its own (a + b * c: the second
+  // push and the operator after it are one step already).
+  if (s[1].length && s[1].op == kOpPushLocal) {
+    Instruction n[6];
+    for (int k = 0; k < 5; ++k) n[k] = s[k + 1];
+    n[5] = Decode(image, n[4].at + n[4].length, n[4].length ? end : 0);
+    if (!RecogniseStatement(image, size, n) && !RecogniseOperandForm(n)) return kFusedLocalLocalPushes;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -290,11 +290,11 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 111 bytes that are no instruction
+      // 110 bytes that are no instruction
 #define X1 &&op_Invalid,
 #define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X4 X4 X4 X1 X1 X1
+      X16 X16 X16 X16 X16 X16 X4 X4 X4 X1 X1
 #undef X16
 #undef X4
 #undef X1
@@ -603,6 +603,12 @@ do_return: {
     goto yield;
   }
   if (UNLIKELY(pc >= size)) RaiseBadCode(static_cast<uint32_t>(from - 1));
+  // A call used as a value (x = f(), f() + 1) is followed by the PushResult that takes it:
+  // that runs here, without a dispatch.
+  if (FOLLOWED_BY(PushResult)) {
+    ++pc;
+    goto op_PushResult;
+  }
   NEXT();
 }
 
@@ -1180,6 +1186,23 @@ op_LocalIndex: {
   pc += 3;
   if (IsCountedBits(element)) CopyValue(*this, t, element);
   ARITHMETIC_RESULT(element);
+}
+
+// Two locals pushed (the arguments of a call, operands for a later operator): PushLocal a,
+// PushLocal b, each value copied as its push copies it.
+op_LocalLocalPushes: {
+  FUSED_BEGIN(2);
+  if (UNLIKELY(sp > kStackSlots - 2)) goto original;
+  const intptr_t first = fp + S8(q + 1), second = fp + S8(q + 3);
+  if (UNLIKELY(OUTSIDE(first) || OUTSIDE(second))) goto original;
+  FUSED_RUN(2);
+  const uint64_t x = Bits(st[first]), y = Bits(st[second]);
+  SetBits(st[sp], x);
+  SetBits(st[sp + 1], y);
+  sp += 2;
+  if (IsCountedBits(x)) CopyValue(*this, t, x);
+  if (IsCountedBits(y)) CopyValue(*this, t, y);
+  NEXT_AT(3);
 }
 
 // A fused sequence that cannot run as one step: its first instruction, from the image.

@@ -1157,9 +1157,33 @@ ImageBuilder ElementLoads(bool yields) {
   b.PushInt(12).PushInt(3).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 6);
   b.Local(kOpPushLocal, 6);
   keep();
+  // Two locals pushed: a call's arguments (a text and an array, copied; the second push the
+  // copy the first just made), a key and a value for an element store; the call's result
+  // taken by the PushResult after the return, assigned or used in an expression.
+  b.Local(kOpPushLocal, 6).Local(kOpPushLocal, 0);
+  const uint32_t c1 = b.Jump(kOpCall);
+  b.Op(kOpPushResult).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 2);
+  const uint32_t c2 = b.Jump(kOpCall);
+  b.Op(kOpPushResult).Op(kOpPushByte).S8(1).Op(kOpAdd);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 8);
+  const uint32_t c3 = b.Jump(kOpCall);
+  b.Op(kOpPushResult);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 6).Local(kOpStoreLocalElement, 1);
   b.Op(kOpPushResult).Local(kOpStoreLocal, 6);  // False, over the text
   b.Local(kOpPushLocal, 7).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 1).Global(kOpStoreGlobal, 1);
   b.Op(kOpReturn);
+  // f(a, b): returns a.
+  const uint32_t f = b.Here();
+  b.Enter(2, 0).Local(kOpPushLocal, -3).Op(kOpReturnValue);
+  b.Patch(c1, f);
+  b.Patch(c2, f);
+  b.Patch(c3, f);
   return b;
 }
 
@@ -1208,6 +1232,12 @@ TEST_F(FusedPairsTest, ElementLoadsAndTakenValuesRunAsTheirInstructionsDo) {
     EXPECT_EQ(at(48 + 32 + form).type, T::False);  // u[25]: missing, between the keys
     EXPECT_EQ(at(96 + 24 + form).type, T::False);  // no array
   }
+  const int calls = 144 + 5;  // after the loads, the three keys that are no Ints and two more
+  EXPECT_EQ(at(calls).type, T::Text);  // f("012", t)
+  EXPECT_EQ(at(calls + 1).i, 2);      // f(1, 1) + 1
+  EXPECT_EQ(at(calls + 2).i, 1);      // f(1, 1), the second argument the copy of the first
+  ASSERT_EQ(Global(1).type, T::Array);
+  EXPECT_EQ(sys().arrays.arrays[Global(1).u].Find(1)->value.type, T::Text);
 }
 
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
@@ -1386,6 +1416,19 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Local(kOpStoreLocal, 3);
          return at;
        }},
+      {"second of two pushes", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 90).Local(kOpStoreLocal, 0);
+         return at;
+       }},
+      {"stack filling up at the second of two pushes", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Local(kOpStoreLocal, 0);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at an element load's key", [](ImageBuilder& b) {
          for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
          uint32_t at = b.Here();
@@ -1491,8 +1534,12 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   b.Local(kOpPushLocal, 1).Op(kOpGreaterEqual).Global(kOpStoreGlobal, 0);
   at(0);  // no sequence: BitTest, And and Or have no operand forms
   b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpBitTest).Global(kOpStoreGlobal, 0);
-  at(0);
+  at(kFusedLocalLocalPushes);  // And has none: the two pushes
   b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAnd).Global(kOpStoreGlobal, 0);
+  at(0);  // the second push starts an operand form: the first stays alone
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalByteAdd);
+  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(2).Op(kOpAdd).Global(kOpStoreGlobal, 0);
   b.Op(kOpPushTrue);
   at(0);
   b.Local(kOpPushLocal, 0).Op(kOpOr).Global(kOpStoreGlobal, 0);
