@@ -135,6 +135,11 @@ void BuildOpcodeCopy(const uint8_t* image, uint32_t size, uint8_t* ops, size_t t
     if (!i.length) break;
     if (i.op == kOpPushLocal) {
       if (uint8_t fused = Recognise(image, size, end, i)) ops[at] = fused;
+    } else if (const int width = ConstantWidth(i.op); width >= 0) {
+      // A constant taken by the operator right after it.
+      const Instruction next = Decode(image, at + i.length, end);
+      const int op = next.length ? OperatorIndex(next.op) : -1;
+      if (op >= 0) ops[at] = static_cast<uint8_t>(kFusedByteAdd + kOperandFormOperators * width + op);
     }
     at += i.length;
   }
@@ -153,3 +158,4 @@ static_assert(kOpMod == kOpAdd + 4);
 static_assert(kFusedLocalLessEqual == kFusedLocalAdd + kOperandFormOperators - 1);
 static_assert(kFusedLocalLocalLessEqual == kFusedLocalLocalAdd + kOperandFormOperators - 1);
 static_assert(kFusedLocalIntLessEqual == kFusedLocalByteAdd + 3 * kOperandFormOperators - 1);
+static_assert(kFusedIntLessEqual == kFusedByteAdd + 3 * kOperandFormOperators - 1);

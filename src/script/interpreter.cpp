@@ -18,13 +18,14 @@
 // values' 8 bytes, comparisons of two strings or texts inline on their characters (the text
 // order through ScriptTextOrder), the counts of a copied or dropped text or array inline
 // where they neither saturate nor free, and
-// sequences the compiler emits all the time run without a dispatch in between: an arithmetic
-// result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
-// condition), an Int constant and the arithmetic operator or comparison that takes it, and a Call and
-// its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
-// assignment of two locals, an element update t[j] = t[j] + 1), and the operand forms of the
-// operators (a local or a constant pushed and taken by the operator at once) were recognised when the
-// image was loaded: opcodes are fetched from a copy of the code in which such a sequence
+// sequences the compiler emits all the time run without a dispatch in between: a value left
+// on top stored into a local (an assignment of a result, an element, a call's result), a
+// comparison followed by JumpIfFalse (a condition), a return and the PushResult after it, and
+// a Call and its target's Enter. Longer sequences (a loop's condition, its step and jump back,
+// an assignment of two locals, an element update t[j] = t[j] + 1), the operand forms of the
+// operators (a local or a constant pushed and taken by the operator at once), an element
+// load with its key in a local and two pushes of locals were recognised when the image was
+// loaded: opcodes are fetched from a copy of the code in which such a sequence
 // starts with an internal opcode (fusion.h), operands always from the image. A fused
 // sequence does exactly what its instructions do one after the other (the same checks,
 // counts and fault offsets), down to the bytes left in the stack slots above the top; with a
@@ -290,11 +291,11 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 110 bytes that are no instruction
+      // 77 bytes that are no instruction
 #define X1 &&op_Invalid,
 #define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X4 X4 X4 X1 X1
+      X16 X16 X16 X16 X4 X4 X4 X1
 #undef X16
 #undef X4
 #undef X1
@@ -404,53 +405,14 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     }                                                       \
     NEXT();                                                 \
   } while (0)
-// An Int constant pushed, its operand n bytes long. A constant is most often the right
-// operand of the next instruction (x + 1, n - 1, i % 7, i < n, k == 3): with a plain Int left
-// operand, the arithmetic operators but BitTest and every comparison run here on the
-// register copy (the operator counted as its own instruction).
+// An Int constant pushed, its operand n bytes long. (A constant taken by the operator right
+// after it, x + 1, i % 7, k == 3, is one of the operand forms: see the fused sequences.)
 #define SIGNED(b) static_cast<int64_t>(b)
-#define CONSTANT_OPERATOR(result) \
-  do {                            \
-    if (!MAY_RUN_NEXT()) NEXT();  \
-    ++pc;                         \
-    --sp;                         \
-    result;                       \
-  } while (0)
-#define CONSTANT_PUSHED(bits, n)                                                 \
-  do {                                                                           \
-    const uint64_t right_ = (bits);                                              \
-    SetBits(st[sp], right_);                                                     \
-    ++sp;                                                                        \
-    pc += (n);                                                                   \
-    if (UNLIKELY(sp < 2)) NEXT();                                                \
-    const uint64_t left_ = Bits(st[sp - 2]);                                     \
-    if (!IsPlainInt(left_)) NEXT();                                              \
-    switch (code[pc]) {                                                          \
-      case kOpAdd:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainAdd(left_, right_)));           \
-      case kOpSub:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainSub(left_, right_)));           \
-      case kOpMul:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMul(left_, right_)));           \
-      case kOpDiv:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainDiv(left_, right_)));           \
-      case kOpMod:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMod(left_, right_)));           \
-      case kOpEqual:                                                             \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ == right_));                   \
-      case kOpNotEqual:                                                          \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ != right_));                   \
-      case kOpLess:                                                              \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) < SIGNED(right_)));    \
-      case kOpLessEqual:                                                         \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) <= SIGNED(right_)));   \
-      case kOpGreater:                                                           \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) > SIGNED(right_)));    \
-      case kOpGreaterEqual:                                                      \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) >= SIGNED(right_)));   \
-      default:                                                                   \
-        NEXT();                                                                  \
-    }                                                                            \
+#define CONSTANT_PUSHED(bits, n) \
+  do {                           \
+    SetBits(st[sp], (bits));     \
+    ++sp;                        \
+    NEXT_AT(n);                  \
   } while (0)
 // Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
 #define ARITHMETIC(Op, Plain)                                    \
@@ -1154,6 +1116,22 @@ op_ElementBranch: {
     pc += 3 + SIZE_##W;                                    \
     OPERATE_##Op(left, right);                             \
   }
+// left op k, the left operand on the stack: PushW k, operator.
+#define CONST_FORM(W, Op)                                  \
+  {                                                        \
+    FUSED_BEGIN(2);                                        \
+    if (UNLIKELY(sp < 1 || sp > kStackSlots - 1)) goto original; \
+    const uint64_t left = Bits(st[sp - 1]);                \
+    if (UNLIKELY(!IsPlainInt(left))) goto original;        \
+    FUSED_RUN(2);                                          \
+    const uint64_t right = CONST_##W(q + 1);               \
+    SetBits(st[sp], right);                                \
+    pc += 1 + SIZE_##W;                                    \
+    OPERATE_##Op(left, right);                             \
+  }
+#define BYTE_FORM(Op) CONST_FORM(Byte, Op)
+#define SHORT_FORM(Op) CONST_FORM(Short, Op)
+#define INT_FORM(Op) CONST_FORM(Int, Op)
 #define LOCAL_BYTE_FORM(Op) LOCAL_CONST_FORM(Byte, Op)
 #define LOCAL_SHORT_FORM(Op) LOCAL_CONST_FORM(Short, Op)
 #define LOCAL_INT_FORM(Op) LOCAL_CONST_FORM(Int, Op)
@@ -1168,6 +1146,9 @@ OPERAND_FORMS(LocalLocal, LOCAL_LOCAL_FORM)
 OPERAND_FORMS(LocalByte, LOCAL_BYTE_FORM)
 OPERAND_FORMS(LocalShort, LOCAL_SHORT_FORM)
 OPERAND_FORMS(LocalInt, LOCAL_INT_FORM)
+OPERAND_FORMS(Byte, BYTE_FORM)
+OPERAND_FORMS(Short, SHORT_FORM)
+OPERAND_FORMS(Int, INT_FORM)
 
 // t[a], the key a local: PushLocal a, IndexLocal t, with the key at its place in the run of
 // keys (the loaded value copied as IndexLocal copies it); an assignment after it chained.
@@ -1258,7 +1239,6 @@ yield:
 #undef ARITHMETIC_RESULT
 #undef COMPARISON_RESULT
 #undef CONSTANT_PUSHED
-#undef CONSTANT_OPERATOR
 #undef SIGNED
 #undef ARITHMETIC
 #undef BINARY
@@ -1315,6 +1295,10 @@ yield:
 #undef TOP_LOCAL_FORM
 #undef LOCAL_LOCAL_FORM
 #undef LOCAL_CONST_FORM
+#undef CONST_FORM
+#undef BYTE_FORM
+#undef SHORT_FORM
+#undef INT_FORM
 #undef LOCAL_BYTE_FORM
 #undef LOCAL_SHORT_FORM
 #undef LOCAL_INT_FORM

@@ -936,7 +936,7 @@ TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
 const HOpcode kFormOperators[] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpEqual,
                                   kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual};
 const int32_t kFormPairs[][2] = {{17, 5}, {-17, 4}, {INT32_MIN, -1}, {7, 0}, {3, 3}, {INT32_MAX, 1}, {-300, 40000}};
-constexpr int kFormsPerPair = 4 * 3 + 2;  // four forms, each kept, assigned, and as a condition; then x op x twice
+constexpr int kFormsPerPair = 5 * 3 + 2;  // five forms, each kept, assigned, and as a condition; then x op x twice
 
 ImageBuilder OperandForms(HOpcode op, bool yields) {
   ImageBuilder b;
@@ -984,6 +984,10 @@ ImageBuilder OperandForms(HOpcode op, bool yields) {
       constant(width == 2 ? 2 : width + 1, p[1]);
       b.Op(op);
       ending(how);
+      b.Local(kOpPushLocal, 1).Op(kOpNop);  // the right operand a constant over the left
+      constant(width, p[1]);
+      b.Op(op);
+      ending(how);
     }
     b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 6).Op(op);  // x op x: the second push copies the first
     ending(0);
@@ -1005,6 +1009,8 @@ ImageBuilder OperandForms(HOpcode op, bool yields) {
     ending(0);
     b.Op(kOpPushTrue).Local(kOpPushLocal, 3).Op(op);
     ending(0);
+    b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Op(kOpNop).Op(kOpPushByte).S8(3).Op(op);
+    ending(2);
   }
   b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0);
   b.Op(kOpReturn);
@@ -1069,7 +1075,7 @@ TEST_F(FusedPairsTest, OperandFormsRunAsTheirInstructionsDo) {
       SCOPED_TRACE(testing::Message() << op << " " << p[0] << " " << p[1]);
       const int32_t want = FormResult(op, p[0], p[1]);
       for (int how = 0; how < 3; ++how) {
-        for (int form = 0; form < 4; ++form, k += 2) {
+        for (int form = 0; form < 5; ++form, k += 2) {
           const HArrayEntry* e = r.Find(how == 2 ? k + 1 : k);
           if (how == 2) {
             EXPECT_EQ(e != nullptr, want != 0 || !comparison);  // an Int result is true
@@ -1435,6 +1441,24 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
          return at | 0x80000000u;
        }},
+      {"store after a constant over the left operand", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop).Op(kOpPushShort).S16(3).Op(kOpMod);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100);
+         return at;
+       }},
+      {"condition after a constant over the left operand jumping outside", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop).PushInt(3).Op(kOpNotEqual);
+         uint32_t at = b.Here();
+         b.Jump(kOpJumpIfFalse, 100000);
+         return at;
+       }},
+      {"stack filling up at a constant over the left operand", [](ImageBuilder& b) {
+         for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
+         uint32_t at = b.Here();
+         b.Op(kOpPushByte).S8(1).Op(kOpAdd);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at a right operand from a local", [](ImageBuilder& b) {
          for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
          uint32_t at = b.Here();
@@ -1488,10 +1512,14 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   at(kFusedLocalAdd);  // inside: the right operand a local, taken by the operator
   b.Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 0);
   at(kFusedLocalShortSubStore);
-  b.Local(kOpPushLocal, 0).Op(kOpPushShort).S16(9).Op(kOpSub).Local(kOpStoreLocal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedShortSub);  // inside: the constant taken by the operator
+  b.Op(kOpPushShort).S16(9).Op(kOpSub).Local(kOpStoreLocal, 0);
   uint32_t top = b.Here();
   at(kFusedLocalIntGreaterEqualBranch);
-  b.Local(kOpPushLocal, 0).PushInt(9).Op(kOpGreaterEqual).Jump(kOpJumpIfFalse, 4);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedIntGreaterEqual);
+  b.PushInt(9).Op(kOpGreaterEqual).Jump(kOpJumpIfFalse, 4);
   at(kFusedLocalLocalNotEqualBranch);
   b.Local(kOpPushLocal, 0);
   at(kFusedLocalNotEqual);
@@ -1499,10 +1527,14 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   at(kFusedElementShortSub);
   b.Local(kOpPushLocal, 0);
   at(kFusedLocalIndex);  // inside: the element load
-  b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3).Op(kOpPushShort).S16(2).Op(kOpSub);
+  b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3);
+  at(kFusedShortSub);
+  b.Op(kOpPushShort).S16(2).Op(kOpSub);
   b.Local(kOpStoreLocalElement, 3);
   at(kFusedLocalByteAddStoreJump);
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
   at(kFusedLocalLocalSubStoreJump);
   b.Local(kOpPushLocal, 0);
   at(kFusedLocalSub);
@@ -1516,19 +1548,29 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   at(kFusedLocalIndex);  // its jump goes outside: the element load alone
   b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteLess);  // its jump goes outside the image: the comparison alone
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteLess);
+  b.Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteAddStore);  // its jump goes outside: the assignment alone
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, 0x10000);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, 0x10000);
   at(kFusedLocalByteAdd);  // a different store: the operation alone
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Global(kOpStoreGlobal, 0);
   at(kFusedLocalLocalMul);  // the operand forms of the other operators
   b.Local(kOpPushLocal, 0);
   at(kFusedLocalMul);
   b.Local(kOpPushLocal, 1).Op(kOpMul).Global(kOpStoreGlobal, 0);
   at(kFusedLocalIntMod);
-  b.Local(kOpPushLocal, 0).PushInt(7).Op(kOpMod).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedIntMod);
+  b.PushInt(7).Op(kOpMod).Global(kOpStoreGlobal, 0);
   at(kFusedLocalShortDiv);
-  b.Local(kOpPushLocal, 0).Op(kOpPushShort).S16(300).Op(kOpDiv).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedShortDiv);
+  b.Op(kOpPushShort).S16(300).Op(kOpDiv).Global(kOpStoreGlobal, 0);
   b.Op(kOpPushTrue);
   at(kFusedLocalGreaterEqual);
   b.Local(kOpPushLocal, 1).Op(kOpGreaterEqual).Global(kOpStoreGlobal, 0);
@@ -1539,7 +1581,14 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   at(0);  // the second push starts an operand form: the first stays alone
   b.Local(kOpPushLocal, 0);
   at(kFusedLocalByteAdd);
-  b.Local(kOpPushLocal, 1).Op(kOpPushByte).S8(2).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 1);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(2).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.Op(kOpPushTrue);
+  at(kFusedIntNotEqual);  // a constant after any left operand
+  b.PushInt(-5).Op(kOpNotEqual).Global(kOpStoreGlobal, 0);
+  b.Op(kOpPushTrue);
+  b.PushInt(-5).Op(kOpBitTest).Global(kOpStoreGlobal, 0);  // no operand form: unmarked
   b.Op(kOpPushTrue);
   at(0);
   b.Local(kOpPushLocal, 0).Op(kOpOr).Global(kOpStoreGlobal, 0);
