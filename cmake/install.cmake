@@ -1,5 +1,6 @@
 # Installation under the usual prefixes (cmake --install BUILD [--prefix DIR]):
-#   bin/tpx, bin/tpxtool
+#   bin/tpx, bin/tpxtool, and beside tpx its modules bin/tpx-window.so, tpx-sound.so, tpx-speech.so,
+#   tpx-media.so (cmake/tpx.cmake: tpx_add_module)
 #   share/man/man1/tpx.1, tpxtool.1
 #   share/doc/tpx/ (README.md and docs/*.md)
 #   share/applications/tpx.desktop, share/icons/hicolor/256x256/apps/tpx.png

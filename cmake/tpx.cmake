@@ -33,3 +33,19 @@ function(tpx_add_bench name)
   add_executable(bench_${name} ${ARGN})
   target_link_libraries(bench_${name} PRIVATE tpx_core benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# A backend the tpx program opens when first needed (src/platform/modules.h): a shared module
+# tpx-NAME.so built and installed beside the program from SOURCES, linked with LIBS. Its engine calls are
+# resolved against the program, which exports its whole core, so the module holds no copy of
+# it (and the engine's inline globals, such as the stop request, are the program's one copy).
+# `tpx` depends on it, so building the program builds its modules.
+function(tpx_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  add_library(tpx_module_${name} MODULE ${arg_SOURCES})
+  set_target_properties(tpx_module_${name} PROPERTIES PREFIX "" OUTPUT_NAME tpx-${name}
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/app)
+  target_include_directories(tpx_module_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(tpx_module_${name} PRIVATE ${arg_LIBS})
+  add_dependencies(tpx tpx_module_${name})
+  install(TARGETS tpx_module_${name} LIBRARY DESTINATION bin)
+endfunction()

@@ -11,7 +11,14 @@ cmake --build build/release -j4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in build/release/bench/*/bench_*; do
-  [ -x "$b" ] && "$b" --benchmark_out="$out/$(basename "$b").json" --benchmark_out_format=json "$@"
+  [ -x "$b" ] || continue
+  runner=()
+  # The first frame in a window wants an X display and a sound device: without them, an X
+  # server of its own and SDL's dummy device (which mixes like a real one).
+  if [ "$(basename "$b")" = bench_first_frame ] && [ -z "${DISPLAY:-}" ]; then
+    runner=(bash tests/xvfb_run.sh env "SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}")
+  fi
+  "${runner[@]}" "$b" --benchmark_out="$out/$(basename "$b").json" --benchmark_out_format=json "$@"
 done
 python3 - "$out" <<'PY'
 import glob, json, os, sys
@@ -30,9 +37,12 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
             continue
         peer = ms(b["peer_ms"]) if "peer_ms" in b else "-"
         ratio = "%.2f (%.2f-%.2f)" % (b["ratio"], b["ratio_lo"], b["ratio_hi"]) if "ratio" in b else "-"
-        goal = b.get("goal", 0)
-        met = "" if not goal or "ratio" not in b else ("met" if b["ratio"] <= goal else "NOT MET")
-        rows.append((work, ms(b["tpx_ms"]), peer, ratio, "<= %.2f" % goal if goal else "-", met))
+        # A ratio goal, a goal on TPX's own time (goal_ms), or both; met when every one is.
+        goal, goal_ms = b.get("goal", 0), b.get("goal_ms", 0)
+        goals = (["<= %.2f" % goal] if goal else []) + (["<= %g ms" % goal_ms] if goal_ms else [])
+        checks = ([b["ratio"] <= goal] if goal and "ratio" in b else []) + ([b["tpx_ms"] <= goal_ms] if goal_ms else [])
+        met = "" if not checks else ("met" if all(checks) else "NOT MET")
+        rows.append((work, ms(b["tpx_ms"]), peer, ratio, ", ".join(goals) or "-", met))
 head = ("work", "TPX", "peer", "ratio TPX/peer (lo-hi)", "goal", "")
 widths = [max(len(r[i]) for r in rows + [head]) for i in range(6)]
 for r in [head, tuple("-" * w for w in widths)] + rows:

@@ -1,8 +1,9 @@
 // Glyph rendering of the text stylers, each beside its peer in the same run:
 // - a cold glyph (the font's FreeType load and mono rendering, the outline grown and the 2 × 2
 //   reduction into the cell, the cache off) against FreeType loading and rendering the same
-//   glyph of the same face at the same size alone, as one pair at each size from 16 to 48
-//   pixels (goal 1.2), both results checked (an advance, and a bitmap with ink);
+//   glyph of the same face at the same size alone, as one pair every 4 pixels from 16 to 48
+//   (goal 1.2), both results checked: the body our side drew is FreeType's bitmap pixel for
+//   pixel (both cut to their ink), and our advance is the peer's, halved as the cell halves;
 // - a full page of 128 glyphs redrawn from the glyph cache (ShowPage), against copying the
 //   same surface with memcpy (for information: no goal).
 #include <benchmark/benchmark.h>
@@ -10,7 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -88,14 +89,38 @@ struct FreeTypeAlone {
     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
   }
-  bool Inked() const {
+  bool Pixel(int x, int y) const {
     const FT_Bitmap& b = face->glyph->bitmap;
-    for (unsigned y = 0; y < b.rows; ++y)
-      for (int x = 0; x < std::abs(b.pitch); ++x)
-        if (b.buffer[y * static_cast<unsigned>(std::abs(b.pitch)) + static_cast<unsigned>(x)]) return true;
-    return false;
+    return (b.buffer[y * b.pitch + x / 8] >> (7 - x % 8)) & 1;
   }
+  int Advance() const { return int((face->glyph->advance.x + 32) >> 6); }
 };
+
+// The ink's bounds of a picture given by its pixel test.
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  template <typename Get>
+  Ink(int width, int height, Get get) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (get(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  bool Empty() const { return right < 0; }
+};
+
+// The body our side drew against the peer's bitmap: the same ink, pixel for pixel, wherever
+// each picture holds it.
+bool SameBody(const GlyphMask& body, const FreeTypeAlone& peer) {
+  const FT_Bitmap& b = peer.face->glyph->bitmap;
+  const auto ours = [&](int x, int y) { return body.Get(x, y); };
+  const auto theirs = [&](int x, int y) { return peer.Pixel(x, y); };
+  const Ink a(GlyphMask::kSize, GlyphMask::kSize, ours), p(int(b.width), int(b.rows), theirs);
+  if (a.Empty() || p.Empty() || a.right - a.left != p.right - p.left || a.bottom - a.top != p.bottom - p.top) return false;
+  for (int y = 0; y <= a.bottom - a.top; ++y)
+    for (int x = 0; x <= a.right - a.left; ++x)
+      if (ours(a.left + x, a.top + y) != theirs(p.left + x, p.top + y)) return false;
+  return true;
+}
 
 void BM_ColdGlyph(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
@@ -111,12 +136,12 @@ void BM_ColdGlyph(benchmark::State& state) {
   int advance = 0;
   MeasurePair(
       state, [&] { advance = s.styler->RenderGlyph(kGlyph); }, [&] { peer.Render(); }, 200, 1.2,
-      [&] { return advance > 0 && peer.Inked(); });
+      [&] { return advance == (peer.Advance() + 2) / 2 && SameBody(s.glyphs.work, peer); });
   s.glyphs.cache.enabled = true;
   s.styler->fontSize = kSize;
   state.SetLabel("cold glyph " + std::to_string(size) + " px (peer: FreeType alone)");
 }
-BENCHMARK(BM_ColdGlyph)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdGlyph)->DenseRange(16, 48, 4)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // 128 glyphs of a message page: four lines of mixed kana and kanji.
 void FillPage(HTextStyler& s) {

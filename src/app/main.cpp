@@ -8,8 +8,12 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/engine_texts.h"
@@ -23,6 +27,7 @@
 #include "platform/headless/virtual_clock.h"
 #include "platform/movie_player.h"
 #include "platform/log.h"
+#include "platform/modules.h"
 #include "platform/single_instance.h"
 #include "platform/texts.h"
 #include "script/stop_request.h"
@@ -31,20 +36,13 @@
 #if TPX_WITH_QT
 #include "platform/qt/qt_choice_dialog.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_texts.h"
 #endif
 #if TPX_WITH_FREETYPE
 #include "platform/freetype/freetype_rasterizer.h"
 #endif
-#if TPX_WITH_SDL
-#include "platform/sdl/sdl_audio.h"
-#endif
-#if TPX_WITH_FFMPEG
-#include "platform/ffmpeg/media_reader_ffmpeg.h"
-#endif
 #if TPX_WITH_GAMEPAD
 #include "gamepad/gamepad_config.h"
-#include "gamepad/sdl_gamepad.h"
+#include "platform/input_source.h"
 #endif
 #if TPX_WITH_SPEECH
 #include "app/application.h"
@@ -55,10 +53,57 @@
 #include <ctime>
 
 #include "library/game_library.h"
-#include "library/library_window.h"
 #endif
 
 namespace {
+
+#if TPX_WITH_QT
+// The window module (platform/modules.h): the Qt window and the pages and texts built on Qt.
+// Opened on the first call; null after the error line is written.
+const HWindowModule* WindowModule() {
+  std::string error;
+  const HWindowModule* module = LoadModuleAs<HWindowModule>("window", error);
+  if (!module) std::fprintf(stderr, "tpx: error: %s\n", error.c_str());
+  return module;
+}
+
+// The Qt window, or null after the error line is written.
+std::unique_ptr<QtPlatform> CreateWindowPlatform(int& argc, char** argv, int scale) {
+  const HWindowModule* module = WindowModule();
+  if (!module) return nullptr;
+  std::string displayError;
+  std::unique_ptr<QtPlatform> qt = module->create(argc, argv, scale, displayError);
+  if (!qt) std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
+  return qt;
+}
+#endif
+
+#if TPX_WITH_QT
+// The catalogue of `language` on Qt's translation files, read by the window module when the
+// first text is looked up: a run that shows no engine text (a headless game that ends without
+// a box) never loads Qt. Lookups may come from several threads.
+class HLazyQtTexts : public Texts {
+ public:
+  explicit HLazyQtTexts(std::string language) : language_(std::move(language)) {}
+  std::string Translate(const char* context, const char* source) const override {
+    std::call_once(opened_, [this] { Open(); });
+    return catalogue_ ? catalogue_->Translate(context, source) : std::string();
+  }
+  std::string Language() const override { return language_; }
+
+ private:
+  void Open() const {
+    std::string error;
+    if (const HWindowModule* module = LoadModuleAs<HWindowModule>("window", error))
+      catalogue_ = module->createTexts(language_, error);
+    if (!catalogue_) Log(LogLevel::Warn, "%s; the engine's own texts are used", error.c_str());
+  }
+
+  std::string language_;
+  mutable std::once_flag opened_;
+  mutable std::unique_ptr<Texts> catalogue_;
+};
+#endif
 
 bool HoldsScriptImage(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -120,12 +165,8 @@ void InstallStopSignals() {
 // the engine's own settings on OK. Exit status 0 after OK or Cancel, 1 when it cannot show or
 // write.
 int RunGamepadSettings(int& argc, char** argv, const HOptions& options) {
-  std::string displayError;
-  std::unique_ptr<QtPlatform> qt = QtPlatform::Create(argc, argv, options.scale, displayError);
-  if (!qt) {
-    std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
-    return 1;
-  }
+  std::unique_ptr<QtPlatform> qt = CreateWindowPlatform(argc, argv, options.scale);
+  if (!qt) return 1;
   const char* locale = std::getenv("LANG");
   const bool japanese = options.lang == "ja" || (options.lang.empty() && locale && std::string(locale).rfind("ja", 0) == 0);
   const std::string path = GamepadMappingPath();
@@ -135,7 +176,7 @@ int RunGamepadSettings(int& argc, char** argv, const HOptions& options) {
   std::vector<ChoiceRow> rows;
   for (int c = 0; c < PadState::kControlCount; ++c)
     rows.push_back({GamepadControlName(c), GamepadControlLabel(c, japanese), int(mapping.action[c])});
-  if (!RunChoiceDialog(japanese ? "ゲームパッドの設定" : "Gamepad settings", actions, rows)) return 0;
+  if (!WindowModule()->runChoiceDialog(japanese ? "ゲームパッドの設定" : "Gamepad settings", actions, rows)) return 0;
   for (int c = 0; c < PadState::kControlCount; ++c) mapping.action[c] = PadAction(rows[c].choice);
   if (!SaveGamepadMapping(path, mapping)) {
     std::fprintf(stderr, "tpx: error: cannot write %s\n", path.c_str());
@@ -162,9 +203,7 @@ std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
   std::unique_ptr<Texts> texts;
   if (language.empty()) return texts;
 #if TPX_WITH_QT
-  std::string error;
-  texts = CreateQtTexts(language, error);
-  if (!texts) Log(LogLevel::Warn, "%s; the engine's own texts are used", error.c_str());
+  texts = std::make_unique<HLazyQtTexts>(language);
 #else
   Log(LogLevel::Info, "this build has only the engine's own texts");
 #endif
@@ -180,6 +219,12 @@ std::unique_ptr<Texts> LoadEngineTexts(const HOptions& options) {
 // Qt's accessibility bridge open on a desktop and whose connections live as long as the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// Under AddressSanitizer: the window, sound, media and speech libraries are opened after start,
+// so their thread-local storage is allocated dynamically, and this sanitizer runtime misreads
+// glibc's dynamic TLS blocks: its leak tracer then crashes at exit (about two runs in three of a
+// windowed game). Not following those blocks keeps the check sound: the engine's own
+// thread-locals are static TLS, which the leak tracer still scans.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
   HOptions options;
@@ -215,7 +260,8 @@ int main(int argc, char** argv) {
     // asking; starts nothing else. Without a window backend no copy can be running.
 #if TPX_WITH_QT
     const std::string folder = options.gameDir.empty() ? std::string() : ChooseGameFolder(options.gameDir, argv[0]);
-    return QtPlatform::SendKill(folder.empty() ? nullptr : folder.c_str());
+    const HWindowModule* module = WindowModule();
+    return module ? module->sendKill(folder.empty() ? nullptr : folder.c_str()) : 1;
 #else
     LogNotice("no copy of the engine is running");
     return 0;
@@ -255,17 +301,17 @@ int main(int argc, char** argv) {
 #if TPX_WITH_QT
   // A windowed run: the Qt window, its message boxes (also for an error before the window
   // shows) and the single-instance server. Created first, destroyed after the engine.
+  // The window backend is a module opened here, so a headless run never loads Qt.
   std::unique_ptr<QtPlatform> qt;
+  std::jthread recording;
   if (!options.headless) {
-    std::string displayError;
-    qt = QtPlatform::Create(argc, argv, options.scale, displayError);
-    if (!qt) {
-      std::fprintf(stderr, "tpx: error: %s\n", displayError.c_str());
-      return 1;
-    }
+    qt = CreateWindowPlatform(argc, argv, options.scale);
+    if (!qt) return 1;
 #if TPX_WITH_LIBRARY
-    if (libraryFirst) return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
-    if (hasGame) RecordPlayed(GameLibrary::DefaultFile(), options.gameDir, std::time(nullptr));
+    if (libraryFirst) return WindowModule()->runLibrary(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+    // Written (and flushed to the disk) beside the start, not before it.
+    if (hasGame)
+      recording = std::jthread([dir = options.gameDir] { RecordPlayed(GameLibrary::DefaultFile(), dir, std::time(nullptr)); });
 #endif
     qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
@@ -280,9 +326,10 @@ int main(int argc, char** argv) {
 #if TPX_WITH_QT
   if (qt) movieSink = qt->GetMovieSink();
 #endif
+  // Movies and compressed sound: FFmpeg's module is opened by the first one played.
   std::unique_ptr<MoviePlayer> moviePlayer;
 #if TPX_WITH_FFMPEG
-  moviePlayer = CreateMoviePlayer(movieSink);
+  moviePlayer = std::make_unique<HLazyMoviePlayer>(movieSink);
 #endif
   (void)movieSink;
   platform.moviePlayer = moviePlayer.get();
@@ -290,11 +337,18 @@ int main(int argc, char** argv) {
   HeadlessAudio headlessAudio(options.audioOut);
   if (options.headless) platform.audio = &headlessAudio;
 #if TPX_WITH_SDL
-  SdlAudio sdlAudio;
+  HLazyAudioDevice sdlAudio;  // SDL's module, opened with the device
   if (!options.headless) platform.audio = &sdlAudio;
+#if TPX_WITH_FFMPEG
+  // Music is always decoded by FFmpeg, and a game with sound plays it from its first scenes:
+  // once the device is open, FFmpeg's module (the largest) is opened on a thread of its own
+  // beside the rest of the start, rather than in the middle of the first tick, which would
+  // hold back the first frame.
+  sdlAudio.ThenOpen("media");
+#endif
 #endif
 #if TPX_WITH_FFMPEG
-  FfmpegMediaReaderFactory ffmpegMedia;
+  HLazyMediaFactory ffmpegMedia;
   platform.media = &ffmpegMedia;
 #endif
   // The message text for readers' tools: a WebSocket on 127.0.0.1. A port that cannot be had
@@ -332,12 +386,19 @@ int main(int argc, char** argv) {
 #endif
 #if TPX_WITH_GAMEPAD
   // Gamepads play windowed games; headless runs take their input from --input alone.
-  SdlGamepad gamepad;
+  // SDL's game controllers live in the sound module.
+  std::unique_ptr<InputSource> gamepad;
   if (!options.headless) {
-    std::string padError;
-    gamepad.SetMapping(LoadGamepadMapping(GamepadMappingPath()));
-    if (gamepad.Init(padError)) platform.inputSource = &gamepad;
-    else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
+    gamepad = std::make_unique<HLateGamepads>([](std::string& error) -> std::unique_ptr<InputSource> {
+      const HSoundModule* sound = LoadModuleAs<HSoundModule>("sound", error);
+      if (!sound) return nullptr;
+      if (!sound->openGamepads) {
+        error = "this build has no gamepads";
+        return nullptr;
+      }
+      return sound->openGamepads(LoadGamepadMapping(GamepadMappingPath()), error);
+    });
+    platform.inputSource = gamepad.get();
   }
 #endif
   if (options.step >= 0) {
@@ -350,7 +411,7 @@ int main(int argc, char** argv) {
 #if TPX_WITH_LIBRARY
   // After the box that said the folder holds no game, unless the player asked the copy to end.
   if (qt && libraryAfter && !StopRequested())
-    return RunLibraryWindow(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
+    return WindowModule()->runLibrary(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
 #endif
   (void)libraryFirst, (void)libraryAfter;
   return status;

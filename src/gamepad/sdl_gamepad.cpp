@@ -95,3 +95,10 @@ void SdlGamepad::Poll(WindowEvents& events, Window& window, int clientWidth, int
   SDL_GameControllerUpdate();
   mapper_.Update(Read(), ms, events, window, clientWidth, clientHeight);
 }
+
+std::unique_ptr<InputSource> OpenSdlGamepads(const GamepadMapping& mapping, std::string& error) {
+  auto gamepad = std::make_unique<SdlGamepad>();
+  gamepad->SetMapping(mapping);
+  if (!gamepad->Init(error)) return nullptr;
+  return gamepad;
+}

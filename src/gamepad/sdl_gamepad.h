@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "gamepad/gamepad_mapper.h"
@@ -31,3 +32,7 @@ class SdlGamepad : public InputSource {
   bool polled_ = false;
   GamepadMapper mapper_;
 };
+
+// The sound module's gamepads (platform/modules.h): SDL's game controllers started with
+// `mapping`; null with a one-line `error` when they cannot start.
+std::unique_ptr<InputSource> OpenSdlGamepads(const GamepadMapping& mapping, std::string& error);

@@ -89,11 +89,31 @@ HGraph::HGraph() { ResetColorMatrix(colorMatrix); }
 
 HGraph::~HGraph() { FreeSurface(); }
 
+namespace {
+
+// Zeroed pixel memory aligned to 64 bytes, so that every row start of even widths is friendly
+// to wide loads. From calloc, which knows when its memory is fresh from the system and then
+// leaves it alone: a large surface costs no page until it is drawn into. The block's own start
+// is kept in the word before the pixels.
+uint32_t* AllocatePixels(size_t bytes) {
+  void* block = std::calloc(1, bytes + 64 + sizeof(void*));
+  if (!block) return nullptr;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + sizeof(void*) + 63) & ~uintptr_t(63);
+  reinterpret_cast<void**>(first)[-1] = block;
+  return reinterpret_cast<uint32_t*>(first);
+}
+
+void FreePixels(uint32_t* pixels) {
+  if (pixels) std::free(reinterpret_cast<void**>(pixels)[-1]);
+}
+
+}  // namespace
+
 void HGraph::FreeSurface() {
   if (image) pixman_image_unref(image);
   image = nullptr;
   if (pixels) ReleaseMemory(size_t(width) * size_t(height) * 4);
-  std::free(pixels);
+  FreePixels(pixels);
   pixels = nullptr;
   allocated = false;
   Touch();
@@ -107,20 +127,17 @@ void HGraph::CreateSurface(int16_t w, int16_t h, HPixelFormat pixelFormat) {
   if (h < 0) h = 0;
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (bytes > 0) {
-    void* memory = nullptr;
     // Pixel memory counts against the engine's memory budget.
     ReserveMemory(bytes);
-    // 64-byte alignment keeps every row start of even widths friendly to wide loads.
-    if (posix_memalign(&memory, 64, (bytes + 63) & ~size_t(63)) != 0) {
+    pixels = AllocatePixels(bytes);
+    if (!pixels) {
       ReleaseMemory(bytes);
       RaiseOutOfMemory();
     }
-    pixels = static_cast<uint32_t*>(memory);
-    std::memset(pixels, 0, bytes);
     image = pixman_image_create_bits(PixmanFormat(pixelFormat), w, h, pixels, w * 4);
     if (!image) {
       ReleaseMemory(bytes);
-      std::free(pixels);
+      FreePixels(pixels);
       pixels = nullptr;
       RaiseOutOfMemory();
     }

@@ -860,14 +860,15 @@ void HDamage::All(int width, int height) {
 
 void HScene::AllocateFrame(int width, int height) {
   for (auto& list : frame.ops)
-    if (!list) list = std::make_unique<HDrawOp[]>(HFrameCache::kOpCapacity);
+    if (!list) list = std::make_unique_for_overwrite<HDrawOp[]>(HFrameCache::kOpCapacity);  // written before read
   if (width > 0 && height > 0) {
     // The copy of the picture before a frame is a screen of pixels: counted like a surface.
     const size_t bytes = size_t(width) * size_t(height) * 4;
     ReserveMemory(bytes);
     ReleaseMemory(frame.beforeCounted);
     frame.beforeCounted = bytes;
-    frame.before.assign(size_t(width) * size_t(height), 0);
+    frame.beforeSize = size_t(width) * size_t(height);
+    frame.before = std::make_unique_for_overwrite<uint32_t[]>(frame.beforeSize);
   }
   frame.valid = false;
 }
@@ -948,8 +949,8 @@ void HScene::DrawFrame(HGraph& target) {
     f.steady = false;
   } else if (sameSteps && f.steady) {
     ++f.skippedFrames;
-  } else if (sameSteps && f.before.size() == size_t(target.width) * size_t(target.height) && target.pixels) {
-    std::memcpy(f.before.data(), target.pixels, f.before.size() * 4);
+  } else if (sameSteps && f.beforeSize == size_t(target.width) * size_t(target.height) && target.pixels) {
+    std::memcpy(f.before.get(), target.pixels, f.beforeSize * 4);
     Replay(target, now, n, nullptr);
     int first = -1, lastRow = -1;
     for (int y = 0; y < target.height; ++y) {

@@ -129,7 +129,10 @@ struct HFrameCache {
   uint64_t drawnRevision = 0;         // after this frame's own drawing, before the transitions
   bool valid = false;                 // the target holds exactly what the last steps drew
   bool steady = false;                // the last steps, drawn again, leave the target as it is
-  std::vector<uint32_t> before;       // the target before a frame compared with it
+  // The target before a frame compared with it; always copied in before it is read, so it is
+  // not cleared when made (its pages cost nothing until the first comparison).
+  std::unique_ptr<uint32_t[]> before;
+  size_t beforeSize = 0;
   size_t beforeCounted = 0;           // its bytes, counted in the memory budget
   HDamage damage;                     // what this frame changed
   // Counts: frames drawn whole, frames of which only the changed part was drawn, and frames

@@ -264,10 +264,16 @@ int OpenBeneath(int rootFd, const std::string& rel, int flags) {
     how.flags = uint64_t(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const char* path = rel.empty() ? "." : rel.c_str();
-    int fd;
-    do fd = int(syscall(SYS_openat2, rootFd, path, &how, sizeof how));
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    // EAGAIN: a rename anywhere on the system during a ".." step, which the kernel cannot
+    // prove harmless; the walk is simply asked again (then made by hand), never reported
+    // as a missing file.
+    int fd = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      do fd = int(syscall(SYS_openat2, rootFd, path, &how, sizeof how));
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0 || errno != EAGAIN) break;
+    }
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EAGAIN)) return fd;
   }
 #endif
   return WalkBeneath(rootFd, rel, flags);

@@ -30,6 +30,15 @@ struct HSaveSlots {
   // A refused system save file that could not be moved aside (no free name was left): it stays
   // as it is, and this run does not write the system save over it.
   bool systemSaveHeld = false;
+  // What the system save file held when this run last read or wrote it: the digest of its
+  // unpacked bytes and the file's size and time then. A shut-down whose state is the same and
+  // whose file is untouched does not pack and write the same bytes again.
+  struct WrittenSystemSave {
+    bool known = false;
+    uint64_t digest = 0;
+    uintmax_t fileSize = 0;
+    int64_t fileTime = 0;
+  } writtenSystemSave;
 
   HString slotTexts[kSaveSlotCount + 1][3];  // index 1-200: "%03d. caption", comment, date
   bool slotUsed[kSaveSlotCount + 1] = {};

@@ -94,6 +94,53 @@ void TellRefused(HApplication& app, const std::string& path, const char* reason,
   else TakeFailureDetail();
 }
 
+// A 64-bit digest of the unpacked system save: eight bytes at a time, each multiplied into
+// the state and folded, so that every bit of the input reaches every bit of the result.
+uint64_t SystemSaveDigest(const uint8_t* data, size_t size) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  size_t i = 0;
+  auto mix = [&](uint64_t word) {
+    h ^= word;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    mix(word);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, data + i, size - i);
+  mix(tail);
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+// The file's size and modification time now; false when it cannot be read.
+bool SystemSaveStamp(const std::string& path, uintmax_t& size, int64_t& time) {
+  std::error_code ec;
+  size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  const auto when = std::filesystem::last_write_time(path, ec);
+  if (ec) return false;
+  time = int64_t(when.time_since_epoch().count());
+  return true;
+}
+
+void RememberSystemSave(HSaveSlots& slots, const std::string& path, const uint8_t* data, size_t size) {
+  HSaveSlots::WrittenSystemSave& w = slots.writtenSystemSave;
+  w.known = SystemSaveStamp(path, w.fileSize, w.fileTime);
+  w.digest = SystemSaveDigest(data, size);
+}
+
+bool SystemSaveUnchanged(const HSaveSlots& slots, const std::string& path, const uint8_t* data, size_t size) {
+  const HSaveSlots::WrittenSystemSave& w = slots.writtenSystemSave;
+  uintmax_t fileSize = 0;
+  int64_t fileTime = 0;
+  return w.known && SystemSaveStamp(path, fileSize, fileTime) && fileSize == w.fileSize && fileTime == w.fileTime &&
+         SystemSaveDigest(data, size) == w.digest;
+}
+
 }  // namespace
 
 int32_t SystemSaveSize(int32_t systemVariableCount) { return kSystemSaveFixedSize + 8 * systemVariableCount; }
@@ -130,6 +177,7 @@ void HSystem::ReadSystemSave() {
       in.Read(st->readText, sizeof st->readText);
       in.Read(st->flags, sizeof st->flags);
       st->characters.Restore(in);
+      if (!reason[0]) RememberSystemSave(app.saveSlots, path, in.data, size_t(in.size));
     }
   } catch (HException* e) {
     std::string message = Cp932ToUtf8Lossy(e->message, "?");
@@ -176,9 +224,11 @@ void HSystem::WriteSystemSave() {
     SaveFlags(out);
     app.characters.Save(out);
     out.Resize(out.position);
+    if (SystemSaveUnchanged(app.saveSlots, path, out.data, size_t(out.size))) return;
     HHeapBlock packed;
     out.PackTo(packed, nullptr, 0);
     ok = app.saveSlots.MakeFolder() && HSaveSlots::WriteSaveFile(path, packed.data, size_t(packed.size));
+    if (ok) RememberSystemSave(app.saveSlots, path, out.data, size_t(out.size));
   } catch (HException* e) {
     delete e;
   } catch (const std::bad_alloc&) {

@@ -1,20 +1,8 @@
 #include "speech/speech_synth.h"
 
-#include <espeak-ng/speak_lib.h>
-
-#include <algorithm>
+#include "platform/modules.h"
 
 namespace {
-
-// The library hands the samples to this callback, most calls without an event that could
-// carry the caller's data: the synthesis is synchronous, so the target is the one of the call
-// in progress.
-std::vector<int16_t>* collecting = nullptr;
-
-int Collect(short* samples, int count, espeak_EVENT*) {
-  if (collecting && samples && count > 0) collecting->insert(collecting->end(), samples, samples + count);
-  return 0;
-}
 
 // The code point of the UTF-8 sequence at s[i] (advancing i), or 0 for a broken one.
 uint32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -39,12 +27,11 @@ bool IsJapaneseText(std::string_view utf8) {
 
 bool EspeakSynth::Init(std::string& error) {
   if (rate_ > 0) return true;
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-  if (rate <= 0) {
-    error = "the speech synthesiser's data (espeak-ng-data) cannot be loaded";
-    return false;
-  }
-  espeak_SetSynthCallback(Collect);
+  const HSpeechModule* backend = SpeechBackend(error);
+  if (!backend) return false;
+  const int rate = backend->initialize(error);
+  if (rate <= 0) return false;
+  backend_ = backend;
   rate_ = rate;
   return true;
 }
@@ -52,11 +39,6 @@ bool EspeakSynth::Init(std::string& error) {
 std::vector<int16_t> EspeakSynth::Synthesize(std::string_view utf8, bool japanese, int wordsPerMinute) {
   std::vector<int16_t> samples;
   if (rate_ <= 0 || utf8.empty()) return samples;
-  espeak_SetVoiceByName(japanese ? "ja" : "en");
-  espeak_SetParameter(espeakRATE, std::clamp(wordsPerMinute, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
-  const std::string text(utf8);  // the library wants a terminated text
-  collecting = &samples;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-  collecting = nullptr;
+  backend_->synthesize(utf8, japanese, wordsPerMinute, samples);
   return samples;
 }

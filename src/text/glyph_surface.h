@@ -36,6 +36,13 @@ void ReduceGlyph(const GlyphMask& body, const GlyphMask& edge, int width, int he
 // The entries turned into ramp colours in the top-left width × height pixels of `cell`.
 void PaintCell(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize], HGraph& cell);
 
+// Which loops GrowOutline, ReduceGlyph and PaintCell run: 2 AVX2 (the outline too), 1 SSSE3
+// (the reduction and the cell), 0 the plain ones. The default is the most the processor
+// has, chosen at run time; a level above it is taken as that. All give the same pixels;
+// tests run each in turn.
+int GlyphVectorLevel();
+void SetGlyphVectorLevel(int level);
+
 // Reduced glyphs, keyed by everything that decides their ramp entries: the character code,
 // the face, the font's size and character height, and the outline width. The colours are
 // applied when a glyph is copied into the cell, so one entry serves every colour (a page
@@ -74,6 +81,7 @@ struct HGlyphCache {
 
 struct HGlyphSurface {
   GlyphRasterizer* rasterizer = nullptr;  // not owned; null: glyphs have no pixels
+  bool facesOpen = false;                 // the rasterizer's faces were found
   GlyphMask work;  // the body: pixels the platform painted
   GlyphMask edge;  // the outline grown around it
   HGraph cell;     // 64 × 64, copied without blending
@@ -85,8 +93,11 @@ struct HGlyphSurface {
   HGlyphSurface(const HGlyphSurface&) = delete;
   HGlyphSurface& operator=(const HGlyphSurface&) = delete;
 
-  // Start-up: the cell and its prim, the cache, the rasterizer's faces. Raises HException
-  // "フォント「%s」が見つかりません" naming a face the system lacks.
+  // Start-up: the cell and its prim, the cache; the rasterizer is kept, its faces are found
+  // when the first font is made.
   void Prepare(GlyphRasterizer* glyphRasterizer);
+  // The rasterizer with its faces found (the first call finds them); null without one. Raises
+  // HException "フォント「%s」が見つかりません" naming a face the system lacks.
+  GlyphRasterizer* OpenedRasterizer();
   void Release();
 };

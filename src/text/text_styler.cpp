@@ -202,7 +202,7 @@ void HTextStyler::MakeFonts(int resolvedKind) {
   d.width = gothic ? fontSize - 2 : fontSize - 3;
   d.weight = gothic ? 400 : 900;
   d.face = gothic ? GlyphFace::Gothic : GlyphFace::Mincho;
-  GlyphRasterizer* r = glyphs_ ? glyphs_->rasterizer : nullptr;
+  GlyphRasterizer* r = glyphs_ ? glyphs_->OpenedRasterizer() : nullptr;
   if (!r) return;
   fixedFont = r->CreateFont(d);
   d.face = gothic ? GlyphFace::ProportionalGothic : GlyphFace::ProportionalMincho;

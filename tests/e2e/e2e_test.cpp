@@ -121,6 +121,40 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, testing::ValuesIn(kPrograms),
                            return n.substr(0, n.find('.'));
                          });
 
+// A headless run of a game with no movie and no compressed sound opens none of the backend
+// modules, and so loads no Qt, SDL, FFmpeg or espeak-ng library (the loader's own list of what
+// it loads); a movie opens the media module when it starts and plays as before, and turning
+// self-voicing on opens the speech module.
+TEST_F(EndToEnd, AHeadlessRunLoadsOnlyTheModulesItUses) {
+  std::ofstream(dir_ / "empty.tps") << "function main() { Debmess(\"ran\", 1); ThreadExit(false); }\n";
+  ASSERT_EQ(Shell("'" + kTool + "' script compile empty.tps -o game/prog.bch"), 0) << err_;
+  std::string out;
+  ASSERT_EQ(Shell("LD_DEBUG=libs timeout 120 '" + kEngine + "' --headless --step 16 --ticks 3 game", &out), 0) << err_;
+  EXPECT_NE(out.find("[info] ran"), std::string::npos) << out;
+  for (const char* library : {"tpx-window.so", "tpx-sound.so", "tpx-media.so", "tpx-speech.so", "libQt6", "libSDL2",
+                              "libavcodec", "libespeak"})
+    EXPECT_EQ(err_.find(library), std::string::npos) << library;
+  EXPECT_NE(err_.find("libc.so"), std::string::npos);  // the list is there
+
+  const std::filesystem::path speech = std::filesystem::path(kEngine).parent_path() / "tpx-speech.so";
+  if (std::filesystem::exists(speech)) {
+    ASSERT_EQ(Shell("LD_DEBUG=libs timeout 120 '" + kEngine + "' --headless --self-voicing --step 16 --ticks 3 game", &out),
+              0) << err_;
+    EXPECT_NE(out.find("[info] ran"), std::string::npos) << out;
+    EXPECT_NE(err_.find("tpx-speech.so"), std::string::npos);
+    EXPECT_NE(err_.find("libespeak"), std::string::npos);
+    EXPECT_EQ(err_.find("libQt6"), std::string::npos);
+    EXPECT_EQ(err_.find("libSDL2"), std::string::npos);
+  }
+
+  // The demo plays its opening movie first: the media module is opened for it.
+  ASSERT_EQ(Shell("LD_DEBUG=libs timeout 120 '" + kEngine + "' --headless --step 16 --ticks 200 '" TPX_BINARY_DIR
+                  "/demo/game'", &out), 0) << err_;
+  EXPECT_NE(err_.find("tpx-media.so"), std::string::npos);
+  EXPECT_EQ(err_.find("tpx-window.so"), std::string::npos);
+  EXPECT_EQ(err_.find("libQt6"), std::string::npos);
+}
+
 TEST_F(EndToEnd, LongerStringEditedInTheDisassemblyStillRuns) {
   Compile("threads.tps");
   std::string text;

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -141,6 +144,26 @@ TEST_P(HostileFolder, LinksThatStayInsideAreFollowed) {
   RegisterGameFolder((base_ / "linked").c_str());
   auto file = OpenFileForReading((base_ / "linked" / "BG" / "title.png").c_str());
   EXPECT_NE(file, nullptr);
+}
+
+// Renames anywhere on the system while a path with ".." is walked: the kernel's confined walk
+// may answer "try again" then, which must never come out as a missing file.
+TEST_P(HostileFolder, LinksWithParentStepsAreFoundWhileFilesAreRenamedElsewhere) {
+  fs::create_symlink("../bg/title.png", game_ / "bg" / "alias.png");
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    const fs::path a = base_ / "outside" / "a", b = base_ / "outside" / "b";
+    Put(a, "x");
+    while (!stop) {
+      std::rename(a.c_str(), b.c_str());
+      std::rename(b.c_str(), a.c_str());
+    }
+  });
+  int missing = 0;
+  for (int i = 0; i < 3000; ++i) missing += Read("bg/alias.png") != "title";
+  stop = true;
+  renamer.join();
+  EXPECT_EQ(missing, 0);
 }
 
 TEST_P(HostileFolder, FolderLinkedToItselfCostsLinearTime) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -100,11 +101,19 @@ class TempDir {
 inline std::string Tool() { return std::string(TPX_BINARY_DIR) + "/tools/tpxtool/tpxtool"; }
 inline std::string Engine() { return std::string(TPX_BINARY_DIR) + "/src/app/tpx"; }
 
+// The parts one after another (appended in place: GCC 12's release build sees a false
+// overlap in chains of `"..." + std::string`).
+inline std::string Joined(std::initializer_list<std::string> parts) {
+  std::string all;
+  for (const std::string& part : parts) all += part;
+  return all;
+}
+
 // Compiles `source` (the script language) into `dir`/game.bch; returns the image's bytes.
 inline Bytes Compile(const fs::path& dir, const std::string& source) {
   std::ofstream(dir / "game.tps") << source;
-  const std::string cmd = "'" + Tool() + "' script compile '" + (dir / "game.tps").string() + "' -o '" +
-                          (dir / "game.bch").string() + "' 2>&1";
+  const std::string cmd = Joined({"'", Tool(), "' script compile '", (dir / "game.tps").string(), "' -o '",
+                                  (dir / "game.bch").string(), "' 2>&1"});
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   fs::remove(dir / "game.tps");
   return ReadBytes(dir / "game.bch");

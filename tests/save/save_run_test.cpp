@@ -44,7 +44,7 @@ RunOutput Tpx(const std::string& args) {
   return r;
 }
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Q(const fs::path& p) { return Joined({"'", p.string(), "'"}); }
 
 // A scene with pictures of the demo: a room, a turning and fading character, a thread that
 // waits, a timer, an array and a text, a move and an alpha motion, parts

@@ -2,6 +2,7 @@
 // machine, and the refusal of a file of the wrong length or one that does not unpack (told in
 // a box, kept as save000.bin.bad or the next free numbered name, the game starting as on a
 // first run).
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,47 @@ TEST_F(SystemSave, LayoutAndLength) {
   EXPECT_EQ(c.red, 10);
   EXPECT_EQ(c.green, 20);
   EXPECT_EQ(c.blue, 30);
+}
+
+// A run that changes nothing leaves the file as it is (not packed and written again); a
+// changed state, a file changed or removed meanwhile, is written.
+TEST_F(SystemSave, AnUnchangedStateIsNotWrittenAgain) {
+  {
+    Machine m(dir.path(), image);
+    m.sys().SetSystemVariable(3, 77);
+    m.sys().WriteSystemSave();
+  }
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  auto run = [&](auto change) {
+    fs::last_write_time(File(), old);
+    Machine m(dir.path(), image);
+    change(m);
+    m.sys().WriteSystemSave();
+    m.sys().WriteSystemSave();  // a second write of the same state, as after a dialog's save
+  };
+  run([](Machine&) {});
+  EXPECT_EQ(fs::last_write_time(File()), old) << "the same state is not written again";
+  run([](Machine& m) { m.sys().SetFlag(5, true); });
+  EXPECT_NE(fs::last_write_time(File()), old);
+  EXPECT_EQ(Unpacked()[4 + 8 * kM + 1 + kReadTextBytes], 0x20) << "flag 5 written";
+  // Another writer put different bytes there while the game ran: this run's state wins.
+  {
+    fs::last_write_time(File(), old);
+    Machine m(dir.path(), image);
+    const Bytes first = Unpacked();
+    m.sys().SetFlag(5, true);  // the flag it was loaded with
+    Machine other(dir.path(), image);
+    other.sys().SetSystemVariable(3, 5);
+    other.sys().WriteSystemSave();
+    m.sys().WriteSystemSave();
+    EXPECT_EQ(Unpacked(), first);
+  }
+  fs::remove(File());
+  {
+    Machine m(dir.path(), image);
+    m.sys().WriteSystemSave();
+  }
+  EXPECT_TRUE(fs::exists(File())) << "a removed file is written again";
 }
 
 TEST_F(SystemSave, FirstRunHasNone) {
@@ -196,7 +238,7 @@ TEST_F(SystemSave, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
 TEST_F(SystemSave, AHeadlessRunPrintsTheBoxAndPlaysOn) {
   WriteBytes(File(), Bytes{'x', 'y'});
   const std::string out = (dir.path() / "out.txt").string(), err = (dir.path() / "err.txt").string();
-  const std::string cmd = "'" + Engine() + "' --headless --ticks 2 '" + dir.path().string() + "' > '" + out + "' 2> '" + err + "'";
+  const std::string cmd = Joined({"'", Engine(), "' --headless --ticks 2 '", dir.path().string(), "' > '", out, "' 2> '", err, "'"});
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const Bytes printed = ReadBytes(out);
   EXPECT_EQ(std::string(printed.begin(), printed.end()),

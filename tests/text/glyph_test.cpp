@@ -1,5 +1,6 @@
 // The pixel rules of one glyph: the outline, the ramp, the reduction and a real glyph of the
 // IPA faces reduced into its cell; the glyph cache gives the same pixels as rasterising.
+#include <random>
 #include <set>
 #include <utility>
 
@@ -112,6 +113,101 @@ TEST(Reduce, CountsTheFourSamplesOfEveryPixel) {
   for (size_t j = 0; j < combos.size(); ++j) EXPECT_EQ(out[j], RampEntry(combos[j].first, combos[j].second)) << j;
   for (int j = int(combos.size()); j < 64; ++j) EXPECT_EQ(out[j], 0) << j;
   for (int j = 0; j < 64; ++j) EXPECT_EQ(out[64 + j], 0) << "row 1";
+}
+
+// The vector loops against the plain ones: every level the processor has, each forced in turn.
+struct VectorLevel {
+  const int was = GlyphVectorLevel();
+  explicit VectorLevel(int level) { SetGlyphVectorLevel(level); }
+  ~VectorLevel() { SetGlyphVectorLevel(was); }
+};
+
+std::vector<int> VectorLevels() {
+  std::vector<int> levels;
+  for (int level = 1; level <= GlyphVectorLevel(); ++level) levels.push_back(level);
+  return levels;
+}
+
+// `run(level)` gives the same result at every vector level as with the plain loops.
+template <typename Run>
+void ExpectPlainResults(Run run) {
+  if (VectorLevels().empty()) GTEST_SKIP() << "no vector loops on this processor";
+  const auto plain = [&] {
+    VectorLevel p(0);
+    return run(0);
+  }();
+  for (int level : VectorLevels()) {
+    VectorLevel v(level);
+    ASSERT_EQ(GlyphVectorLevel(), level);
+    ASSERT_TRUE(run(level) == plain) << "level " << level;
+  }
+}
+
+GlyphMask RandomMask(std::mt19937_64& random, int density) {
+  GlyphMask m;
+  for (auto& row : m.rows)
+    for (uint64_t& w : row) w = density == 1 ? random() & random() & random() : density == 2 ? random() : random() | random();
+  return m;
+}
+
+// Random bodies, sparse to dense, grown inside squares that cut them anywhere (at and across
+// the 64-bit boundary, the last row, the whole mask) at widths 1 to 4.
+TEST(Outline, VectorLoopsGiveThePlainOutline) {
+  std::mt19937_64 random(5);
+  for (int density : {1, 2, 3}) {
+    GlyphMask body = RandomMask(random, density);
+    // A sparse body that leaves rows empty above and below it.
+    if (density == 1)
+      for (int y = 0; y < GlyphMask::kSize; ++y)
+        if (y < 20 || y > 90 || y % 7) body.rows[y][0] = body.rows[y][1] = 0;
+    for (int lastColumn : {0, 30, 63, 64, 100, 127})
+      for (int lastRow : {0, 45, 101, 127})
+        for (int edgeWidth : {1, 2, 3, 4})
+          ExpectPlainResults([&](int) {
+            GlyphMask edge = RandomMask(random, 2);
+            GrowOutline(body, edge, lastColumn, lastRow, edgeWidth);
+            return std::vector<uint64_t>(&edge.rows[0][0], &edge.rows[0][0] + 2 * GlyphMask::kSize);
+          });
+  }
+}
+
+// Random masks at several densities, the edge overlapping the body in some (blocks of more
+// than four samples), reduced at every width and at heights that end on a partial vector.
+TEST(Reduce, VectorLoopsGiveThePlainEntries) {
+  std::mt19937_64 random(7);
+  for (int density : {1, 2, 3})
+    for (bool disjoint : {true, false}) {
+      const GlyphMask body = RandomMask(random, density);
+      GlyphMask edge = RandomMask(random, 2);
+      if (disjoint)
+        for (int y = 0; y < GlyphMask::kSize; ++y)
+          for (int w = 0; w < 2; ++w) edge.rows[y][w] &= ~body.rows[y][w];
+      for (int width = 1; width <= 64; ++width)
+        for (int height : {1, 2, 17, 64})
+          ExpectPlainResults([&](int) {
+            std::vector<uint8_t> out(size_t(width) * height + 64, 0xEE);
+            ReduceGlyph(body, edge, width, height, out.data());
+            return out;
+          });
+    }
+}
+
+TEST(Paint, VectorLoopsGiveThePlainColours) {
+  uint32_t ramp[kRampSize];
+  MakeRamp(0xFEC87F13, 0x81FF0A37, ramp);
+  std::mt19937 random(11);
+  std::vector<uint8_t> entries(64 * 64);
+  for (uint8_t& e : entries) e = uint8_t(random() % kRampSize);
+  HGraph cell;
+  cell.CreateSurface(64, 64, PixelFormat32bppARGB);
+  for (int width = 1; width <= 64; ++width)
+    for (int height : {1, 5, 64})
+      ExpectPlainResults([&](int) {
+        std::fill(cell.pixels, cell.pixels + 64 * 64, 0x12345678u);
+        PaintCell(entries.data(), width, height, ramp, cell);
+        return std::vector<uint32_t>(cell.pixels, cell.pixels + 64 * 64);
+      });
+  cell.FreeSurface();
 }
 
 using Glyph = TextTest;
@@ -312,8 +408,39 @@ TEST_F(Glyph, RedrawsAndRepeatedPrintsRasteriseNothingAgain) {
   glyphs().rasterizer = rasterizer_.get();
 }
 
+// Cold glyphs through the whole path (rasterised, outlined, reduced, painted) at every size
+// from 16 to 48, in both faces and three outline widths: every vector level gives the plain
+// loops' cell and advance, glyph by glyph.
+TEST_F(Glyph, VectorLoopsGiveThePlainCellAtEverySize) {
+  HTextStyler& s = Ready();
+  glyphs().cache.enabled = false;
+  const uint16_t codes[] = {0x8EA6, 0x82A0, 0x81A1, 0x8141, 'A', 'g', 0xB1B2, 0x8ABF};
+  int compared = 0;
+  for (int kind : {0, 1})
+    for (int edgeWidth : {0, 2, 3})
+      for (int size = 16; size <= 48; ++size)
+        for (uint16_t code : codes) {
+          s.fontKind = int8_t(kind);
+          s.edgeWidth = uint8_t(edgeWidth);
+          s.fontSize = int8_t(size);
+          ExpectPlainResults([&](int) {
+            std::fill(glyphs().cell.pixels, glyphs().cell.pixels + kGlyphCellSize * kGlyphCellSize, 0u);
+            const int advance = s.RenderGlyph(code);
+            std::vector<uint32_t> cell = Pixels(glyphs().cell);
+            cell.push_back(uint32_t(advance));
+            return cell;
+          });
+          ++compared;
+        }
+  if (!VectorLevels().empty()) {
+    EXPECT_EQ(compared, 2 * 3 * 33 * 8);
+  }
+}
+
 struct MissingFaces : GlyphRasterizer {
+  int opened = 0;
   bool Open(std::string& missing) override {
+    ++opened;
     missing = "IPAPMincho";
     return false;
   }
@@ -322,12 +449,19 @@ struct MissingFaces : GlyphRasterizer {
   int32_t DrawText(GlyphFont*, const char*, int32_t, int32_t, int32_t, GlyphMask&) override { return 0; }
 };
 
-TEST(GlyphSurface, MissingFaceIsOneClearError) {
+// The faces are looked for when the first font is made, not at start-up: a game that never
+// prints never reads the font configuration, and one that does gets the same error then.
+TEST_F(Glyph, MissingFaceIsOneClearErrorAtTheFirstFont) {
   MissingFaces faces;
-  HGlyphSurface surface;
   char want[128];
   std::snprintf(want, sizeof want, kMsgFontMissing, "IPAPMincho");
-  EXPECT_EQ(RaisedMessage([&] { surface.Prepare(&faces); }), want);
+  EXPECT_EQ(RaisedMessage([&] { glyphs().Prepare(&faces); }), "(none)");
+  EXPECT_EQ(faces.opened, 0);
+  HTextStyler& s = Ready(200, 60);
+  EXPECT_EQ(RaisedMessage([&] { PrintNow(s, kA); }), want);
+  EXPECT_EQ(faces.opened, 1);
+  s.ReleaseSurface();
+  glyphs().rasterizer = rasterizer_.get();
 }
 
 }  // namespace

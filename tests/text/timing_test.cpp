@@ -240,13 +240,19 @@ function main() {
                                              "styler8=false"}));
 }
 
-TEST_F(Timing, AMissingFaceIsOneClearErrorAtStartUp) {
-  Compile("title \"t\";\nfunction main() { Debmess(\"started\", 1); }\n");
+// Without the message faces a game runs until its first text is laid out, then ends with one
+// clear error; one that never prints never needs them.
+TEST_F(Timing, AMissingFaceIsOneClearErrorAtTheFirstText) {
   std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  const std::vector<std::string> lines =
-      Run(3, "", {}, "FONTCONFIG_FILE='" + (dir_ / "fonts.conf").string() + "'");
+  const std::string noFonts = "FONTCONFIG_FILE='" + (dir_ / "fonts.conf").string() + "'";
+  Compile("title \"t\";\nfunction main() { Debmess(\"started\", 1); TextBuff(0, 400, 48); TextPrint(0, \"A\"); }\n");
+  EXPECT_EQ(Run(3, "", {}, noFonts),
+            (std::vector<std::string>{"started=1", "tpx: fatal error at " + (dir_ / "game.tps").string() + ":2 in main",
+                                      "[error] フォント「IPAGothic」が見つかりません"}));
   EXPECT_EQ(ExitStatus(), 1);
-  EXPECT_EQ(lines, (std::vector<std::string>{"[error] フォント「IPAGothic」が見つかりません"}));
+  Compile("title \"t\";\nfunction main() { Debmess(\"started\", 1); }\n");
+  EXPECT_EQ(Run(3, "", {}, noFonts), (std::vector<std::string>{"started=1"}));
+  EXPECT_EQ(ExitStatus(), 0);
 }
 
 }  // namespace

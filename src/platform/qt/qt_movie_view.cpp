@@ -55,7 +55,7 @@ void QtMovieView::paintEvent(QPaintEvent*) {
   if (frame_.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, r.size() != frame_.size());
   painter.drawImage(r, frame_);
-  ++painted_;
+  if (painted_++ == 0) NoteFirstFramePainted();
 }
 
 bool QtMovieView::eventFilter(QObject* watched, QEvent* event) {

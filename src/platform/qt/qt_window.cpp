@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/texts.h"
 #include "qt_text.h"
 #include "res/exception.h"
@@ -89,6 +90,15 @@ QPoint QtGameArea::ToClient(QPointF p) const {
   return QPoint(int(std::floor(x)), int(std::floor(y)));
 }
 
+// Said once, at the debug level, by whichever shows a picture first, the game area or a movie:
+// how long a start takes to show the game is measured by it.
+void NoteFirstFramePainted() {
+  static bool painted = false;
+  if (painted) return;
+  painted = true;
+  Log(LogLevel::Debug, "first frame painted");
+}
+
 void QtGameArea::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   const QRect r = PictureRect();
@@ -99,7 +109,10 @@ void QtGameArea::paintEvent(QPaintEvent* e) {
   }
   if (picture.isNull()) {
     painter.fillRect(r, Qt::black);
-  } else if (r.size() == picture.size()) {
+    return;
+  }
+  NoteFirstFramePainted();
+  if (r.size() == picture.size()) {
     // Unscaled: only the parts to repaint are copied.
     for (const QRect& part : e->region()) {
       const QRect dirty = part & r;

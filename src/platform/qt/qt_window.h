@@ -26,6 +26,9 @@
 class QtWindow;
 
 // The game area: paints the back buffer, takes the pointer and the keys.
+// Logs "first frame painted" at the debug level the first time a picture is painted.
+void NoteFirstFramePainted();
+
 class QtGameArea : public QWidget {
   Q_OBJECT
  public:
