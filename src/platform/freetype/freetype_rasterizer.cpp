@@ -336,9 +336,56 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
     return int32_t((advance + 32) >> 6);
   }
 
-  // The mono bitmap's rows (most significant bit first) ORed into the mask a byte at a time,
-  // cut to it.
+  // The mono bitmap's rows (most significant bit first) ORed into the mask, cut to it: a row
+  // of up to 128 pixels (every glyph of message text) as two 64-bit words, its bytes' bits
+  // reversed by three swaps and the words moved to the glyph's column; wider rows a byte at
+  // a time.
   static void Blit(const FT_Bitmap& b, int32_t left, int32_t top, GlyphMask& mask) {
+    const unsigned bytes = (b.width + 7) / 8;
+    if (bytes > 16 || left <= -128 || left >= GlyphMask::kSize) return BlitBytes(b, left, top, mask);
+    // The row's pixels: the whole bytes below the last, the last cut to the width.
+    const unsigned full = b.width / 8, rest = b.width % 8;
+    uint64_t keep[2] = {0, 0};
+    for (unsigned k = 0; k < 16; ++k) {
+      const uint64_t byte = k < full ? 0xFF : k == full ? (1u << rest) - 1 : 0;
+      keep[k / 8] |= byte << (8 * (k % 8));
+    }
+    for (unsigned row = 0; row < b.rows; ++row) {
+      const int32_t y = top + int32_t(row);
+      if (y < 0 || y >= GlyphMask::kSize) continue;
+      const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
+      // Sixteen bytes at once while they lie inside the buffer; the last rows only their own.
+      uint64_t v[2] = {0, 0};
+      if (int64_t(b.rows - row) * b.pitch >= 16) std::memcpy(v, bits, 16);
+      else std::memcpy(v, bits, bytes);
+      for (int w = 0; w < 2; ++w) v[w] = Reversed(v[w]) & keep[w];
+      uint64_t* out = mask.rows[y];
+      if (left >= 64) {
+        out[1] |= v[0] << (left - 64);
+      } else if (left > 0) {
+        out[0] |= v[0] << left;
+        out[1] |= v[1] << left | v[0] >> (64 - left);
+      } else if (left == 0) {
+        out[0] |= v[0];
+        out[1] |= v[1];
+      } else if (left > -64) {
+        out[0] |= v[0] >> -left | v[1] << (64 + left);
+        out[1] |= v[1] >> -left;
+      } else {
+        out[0] |= v[1] >> (-left - 64);
+      }
+    }
+  }
+
+  // Each byte of v with its bits in reverse order: FreeType's leftmost pixel is the top bit,
+  // the mask's is the bottom one.
+  static uint64_t Reversed(uint64_t v) {
+    v = (v >> 1 & 0x5555555555555555ull) | (v & 0x5555555555555555ull) << 1;
+    v = (v >> 2 & 0x3333333333333333ull) | (v & 0x3333333333333333ull) << 2;
+    return (v >> 4 & 0x0F0F0F0F0F0F0F0Full) | (v & 0x0F0F0F0F0F0F0F0Full) << 4;
+  }
+
+  static void BlitBytes(const FT_Bitmap& b, int32_t left, int32_t top, GlyphMask& mask) {
     static const ReversedBytes reversed;
     const unsigned bytes = (b.width + 7) / 8;
     const uint64_t lastMask = (b.width & 7) ? (1u << (b.width & 7)) - 1 : 0xFF;
