@@ -48,11 +48,16 @@ int Comparison(uint8_t op) { return op >= kOpEqual && op <= kOpLessEqual ? op - 
 // 0, 1 for Add, Sub; -1 otherwise.
 int Arithmetic(uint8_t op) { return op == kOpAdd ? 0 : op == kOpSub ? 1 : -1; }
 
-// The internal opcode for the sequence starting at `first` (a PushLocal), or 0.
-uint8_t Recognise(const uint8_t* image, uint32_t size, uint32_t end, const Instruction& first) {
-  Instruction s[6];
-  s[0] = first;
-  for (int k = 1; k < 6; ++k) s[k] = Decode(image, s[k - 1].at + s[k - 1].length, s[k - 1].length ? end : 0);
+// 0-10 for Add, Sub, Mul, Div, Mod, Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual
+// (the operators of the operand forms); -1 otherwise.
+int OperatorIndex(uint8_t op) {
+  if (op >= kOpAdd && op <= kOpMod) return op - kOpAdd;
+  if (op >= kOpEqual && op <= kOpLessEqual) return 5 + op - kOpEqual;
+  return -1;
+}
+
+// The assignments, conditions and element updates a PushLocal starts (s[0]), or 0.
+uint8_t RecogniseStatement(const uint8_t* image, uint32_t size, const Instruction* s) {
   if (!s[1].length || !s[2].length) return 0;
   if ((s[1].op == kOpPushFalse || s[1].op == kOpPushTrue) && s[2].op == kOpStoreLocalElement)
     return static_cast<uint8_t>(kFusedElementStoreFalse + (s[1].op == kOpPushTrue));
@@ -82,6 +87,39 @@ uint8_t Recognise(const uint8_t* image, uint32_t size, uint32_t end, const Instr
   return 0;
 }
 
+// An element load whose key a PushLocal (s[0]) pushes, or an operator whose operands it begins
+// to push: the right operand alone, or both with a local or a constant; 0 when none follows.
+uint8_t RecogniseOperandForm(const Instruction* s) {
+  if (!s[1].length) return 0;
+  if (s[1].op == kOpIndexLocal) return kFusedLocalIndex;
+  if (const int op = OperatorIndex(s[1].op); op >= 0) return static_cast<uint8_t>(kFusedLocalAdd + op);
+  if (!s[2].length) return 0;
+  const int op = OperatorIndex(s[2].op);
+  if (op < 0) return 0;
+  if (s[1].op == kOpPushLocal) return static_cast<uint8_t>(kFusedLocalLocalAdd + op);
+  const int width = ConstantWidth(s[1].op);
+  return width < 0 ? 0 : static_cast<uint8_t>(kFusedLocalByteAdd + kOperandFormOperators * width + op);
+}
+
+// The internal opcode for the sequence starting at `first` (a PushLocal), or 0: the longest
+// sequence that matches.
+uint8_t Recognise(const uint8_t* image, uint32_t size, uint32_t end, const Instruction& first) {
+  Instruction s[6];
+  s[0] = first;
+  for (int k = 1; k < 6; ++k) s[k] = Decode(image, s[k - 1].at + s[k - 1].length, s[k - 1].length ? end : 0);
+  if (const uint8_t statement = RecogniseStatement(image, size, s)) return statement;
+  if (const uint8_t form = RecogniseOperandForm(s)) return form;
+  // Two pushes, unless the second one starts a sequence of its own (a + b * c: the second
+  // push and the operator after it are one step already).
+  if (s[1].length && s[1].op == kOpPushLocal) {
+    Instruction n[6];
+    for (int k = 0; k < 5; ++k) n[k] = s[k + 1];
+    n[5] = Decode(image, n[4].at + n[4].length, n[4].length ? end : 0);
+    if (!RecogniseStatement(image, size, n) && !RecogniseOperandForm(n)) return kFusedLocalLocalPushes;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void BuildOpcodeCopy(const uint8_t* image, uint32_t size, uint8_t* ops, size_t total) {
@@ -97,6 +135,11 @@ void BuildOpcodeCopy(const uint8_t* image, uint32_t size, uint8_t* ops, size_t t
     if (!i.length) break;
     if (i.op == kOpPushLocal) {
       if (uint8_t fused = Recognise(image, size, end, i)) ops[at] = fused;
+    } else if (const int width = ConstantWidth(i.op); width >= 0) {
+      // A constant taken by the operator right after it.
+      const Instruction next = Decode(image, at + i.length, end);
+      const int op = next.length ? OperatorIndex(next.op) : -1;
+      if (op >= 0) ops[at] = static_cast<uint8_t>(kFusedByteAdd + kOperandFormOperators * width + op);
     }
     at += i.length;
   }
@@ -111,3 +154,8 @@ static_assert(kFusedLocalIntLessEqualBranch == kFusedLocalByteEqualBranch + 17);
 static_assert(kFusedLocalLocalLessEqualBranch == kFusedLocalLocalEqualBranch + 5);
 static_assert(kFusedElementIntSub == kFusedElementByteAdd + 5);
 static_assert(kOpLessEqual - kOpEqual == 5 && kOpSub == kOpAdd + 1);
+static_assert(kOpMod == kOpAdd + 4);
+static_assert(kFusedLocalLessEqual == kFusedLocalAdd + kOperandFormOperators - 1);
+static_assert(kFusedLocalLocalLessEqual == kFusedLocalLocalAdd + kOperandFormOperators - 1);
+static_assert(kFusedLocalIntLessEqual == kFusedLocalByteAdd + 3 * kOperandFormOperators - 1);
+static_assert(kFusedIntLessEqual == kFusedByteAdd + 3 * kOperandFormOperators - 1);

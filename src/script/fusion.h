@@ -20,6 +20,9 @@ enum HFusedOpcode : uint8_t {
   kFusedEnd
 };
 
+// The operators of the operand forms (LocalAdd ... LocalLessEqual and the like).
+inline constexpr int kOperandFormOperators = 11;
+
 inline constexpr int kFusedCount = kFusedEnd - kOpcodeCount;
 static_assert(kFusedEnd <= kInvalidOpcodeByte, "the internal opcodes fit below the padding byte");
 

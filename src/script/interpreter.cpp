@@ -18,12 +18,14 @@
 // values' 8 bytes, comparisons of two strings or texts inline on their characters (the text
 // order through ScriptTextOrder), the counts of a copied or dropped text or array inline
 // where they neither saturate nor free, and
-// sequences the compiler emits all the time run without a dispatch in between: an arithmetic
-// result stored into a local (an assignment), a comparison followed by JumpIfFalse (a
-// condition), an Int constant and the arithmetic operator or comparison that takes it, and a Call and
-// its target's Enter. Longer sequences (a loop's condition, its step and jump back, an
-// assignment of two locals, an element update t[j] = t[j] + 1) were recognised when the
-// image was loaded: opcodes are fetched from a copy of the code in which such a sequence
+// sequences the compiler emits all the time run without a dispatch in between: a value left
+// on top stored into a local (an assignment of a result, an element, a call's result), a
+// comparison followed by JumpIfFalse (a condition), a return and the PushResult after it, and
+// a Call and its target's Enter. Longer sequences (a loop's condition, its step and jump back,
+// an assignment of two locals, an element update t[j] = t[j] + 1), the operand forms of the
+// operators (a local or a constant pushed and taken by the operator at once), an element
+// load with its key in a local and two pushes of locals were recognised when the image was
+// loaded: opcodes are fetched from a copy of the code in which such a sequence
 // starts with an internal opcode (fusion.h), operands always from the image. A fused
 // sequence does exactly what its instructions do one after the other (the same checks,
 // counts and fault offsets), down to the bytes left in the stack slots above the top; with a
@@ -184,7 +186,16 @@ inline const char* OperandText(const HSystem& s, uint64_t b) {
   }
   return u < 128 ? s.texts.texts[u].Text() : "";
 }
-inline bool TextsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// Byte-exact equality. The same characters (one text on both sides) are equal at once, and
+// most unequal texts differ within their first bytes, which are compared here without a call.
+inline bool TextsEqual(const char* a, const char* b) {
+  if (a == b) return true;
+  for (int i = 0; i < 8; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+  return std::strcmp(a + 8, b + 8) == 0;
+}
 
 // True when copying both operands (pushing them) and then releasing both (a comparison
 // consuming them) leaves every count as it was: each text among them live, its pool count at
@@ -273,18 +284,18 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
   int64_t executed = 0;
 
 #if TPX_COMPUTED_GOTO
-  static void* const kDispatch[256] = {
+  static void* const kDispatch[] = {
 #define TPX_OPCODE(Number, Name, Layout, Meaning) &&op_##Name,
 #include "script/opcodes.def"
 #undef TPX_OPCODE
 #define TPX_FUSED(Name, Instructions) &&op_##Name,
 #include "script/fused_opcodes.def"
 #undef TPX_FUSED
-      // 167 bytes that are no instruction
+      // 77 bytes that are no instruction
 #define X1 &&op_Invalid,
 #define X4 X1 X1 X1 X1
 #define X16 X4 X4 X4 X4
-      X16 X16 X16 X16 X16 X16 X16 X16 X16 X16 X4 X1 X1 X1
+      X16 X16 X16 X16 X4 X4 X4 X1
 #undef X16
 #undef X4
 #undef X1
@@ -365,8 +376,9 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     if (IsCountedBits(old)) DropValue(*this, t, old);                                \
     NEXT_AT(1);                                                                           \
   } while (0)
-// The result of an arithmetic instruction, left in the left operand's slot; a StoreLocal
-// right after it (an assignment) takes it from there.
+// The result of an arithmetic instruction, left in the left operand's slot (or any value
+// left on top: a call's result, an element loaded); a StoreLocal right after it (an
+// assignment) takes it from there.
 #define ARITHMETIC_RESULT(bits)      \
   do {                               \
     const uint64_t result_ = (bits); \
@@ -393,53 +405,14 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     }                                                       \
     NEXT();                                                 \
   } while (0)
-// An Int constant pushed, its operand n bytes long. A constant is most often the right
-// operand of the next instruction (x + 1, n - 1, i % 7, i < n, k == 3): with a plain Int left
-// operand, the arithmetic operators but BitTest and every comparison run here on the
-// register copy (the operator counted as its own instruction).
+// An Int constant pushed, its operand n bytes long. (A constant taken by the operator right
+// after it, x + 1, i % 7, k == 3, is one of the operand forms: see the fused sequences.)
 #define SIGNED(b) static_cast<int64_t>(b)
-#define CONSTANT_OPERATOR(result) \
-  do {                            \
-    if (!MAY_RUN_NEXT()) NEXT();  \
-    ++pc;                         \
-    --sp;                         \
-    result;                       \
-  } while (0)
-#define CONSTANT_PUSHED(bits, n)                                                 \
-  do {                                                                           \
-    const uint64_t right_ = (bits);                                              \
-    SetBits(st[sp], right_);                                                     \
-    ++sp;                                                                        \
-    pc += (n);                                                                   \
-    if (UNLIKELY(sp < 2)) NEXT();                                                \
-    const uint64_t left_ = Bits(st[sp - 2]);                                     \
-    if (!IsPlainInt(left_)) NEXT();                                              \
-    switch (code[pc]) {                                                          \
-      case kOpAdd:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainAdd(left_, right_)));           \
-      case kOpSub:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainSub(left_, right_)));           \
-      case kOpMul:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMul(left_, right_)));           \
-      case kOpDiv:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainDiv(left_, right_)));           \
-      case kOpMod:                                                               \
-        CONSTANT_OPERATOR(ARITHMETIC_RESULT(PlainMod(left_, right_)));           \
-      case kOpEqual:                                                             \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ == right_));                   \
-      case kOpNotEqual:                                                          \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(left_ != right_));                   \
-      case kOpLess:                                                              \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) < SIGNED(right_)));    \
-      case kOpLessEqual:                                                         \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) <= SIGNED(right_)));   \
-      case kOpGreater:                                                           \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) > SIGNED(right_)));    \
-      case kOpGreaterEqual:                                                      \
-        CONSTANT_OPERATOR(COMPARISON_RESULT(SIGNED(left_) >= SIGNED(right_)));   \
-      default:                                                                   \
-        NEXT();                                                                  \
-    }                                                                            \
+#define CONSTANT_PUSHED(bits, n) \
+  do {                           \
+    SetBits(st[sp], (bits));     \
+    ++sp;                        \
+    NEXT_AT(n);                  \
   } while (0)
 // Add, Sub, Mul: two plain Ints inline, every other pair through the operator.
 #define ARITHMETIC(Op, Plain)                                    \
@@ -592,6 +565,12 @@ do_return: {
     goto yield;
   }
   if (UNLIKELY(pc >= size)) RaiseBadCode(static_cast<uint32_t>(from - 1));
+  // A call used as a value (x = f(), f() + 1) is followed by the PushResult that takes it:
+  // that runs here, without a dispatch.
+  if (FOLLOWED_BY(PushResult)) {
+    ++pc;
+    goto op_PushResult;
+  }
   NEXT();
 }
 
@@ -689,12 +668,13 @@ op_IndexLocal: {
   pc += 1;
   // An Int key found at its place in an array's run of keys: the key (an Int, not counted) is
   // replaced by a copy of the value here; everything else through IndexInto.
+  // An element loaded is most often assigned (x = t[k]): the StoreLocal after it runs here.
   if (HArray* a = FastArrayOf(arrays, st[slot], st[sp - 1])) {
     if (HArrayEntry* e = a->FindInRun(st[sp - 1].i)) {
       const uint64_t v = Bits(e->value);
       SetBits(st[sp - 1], v);
       if (IsCountedBits(v)) CopyValue(*this, t, v);
-      NEXT();
+      ARITHMETIC_RESULT(v);
     }
   }
   IndexInto(t, st[slot], st[sp - 1]);
@@ -711,11 +691,15 @@ op_Dup: {
   NEXT();
 }
 
-op_PushResult:
+// A call's result is most often assigned (x = f()): the StoreLocal after it runs here.
+op_PushResult: {
   ROOM(1);
-  st[sp++] = t.result;
+  const uint64_t v = Bits(t.result);
+  SetBits(st[sp], v);
+  ++sp;
   t.result = HValue();
-  NEXT();
+  ARITHMETIC_RESULT(v);
+}
 
 op_StoreGlobal: {
   intptr_t index = S16(code + pc);
@@ -1077,6 +1061,131 @@ op_ElementBranch: {
   NEXT();
 }
 
+// The operand forms of the operators (a local or a constant pushed and taken at once): the
+// two plain Int operands read where the pushes would take them from, the pushed values left
+// in their slots as the pushes and the operator leave them (the right one above the top),
+// and the result as the operator's own handler gives it, an assignment or condition after
+// it chained there too.
+#define OPERATE_Add(l, r) ARITHMETIC_RESULT(PlainAdd(l, r))
+#define OPERATE_Sub(l, r) ARITHMETIC_RESULT(PlainSub(l, r))
+#define OPERATE_Mul(l, r) ARITHMETIC_RESULT(PlainMul(l, r))
+#define OPERATE_Div(l, r) ARITHMETIC_RESULT(PlainDiv(l, r))
+#define OPERATE_Mod(l, r) ARITHMETIC_RESULT(PlainMod(l, r))
+#define OPERATE_Equal(l, r) COMPARISON_RESULT((l) == (r))
+#define OPERATE_NotEqual(l, r) COMPARISON_RESULT((l) != (r))
+#define OPERATE_Greater(l, r) COMPARISON_RESULT(SIGNED(l) > SIGNED(r))
+#define OPERATE_GreaterEqual(l, r) COMPARISON_RESULT(SIGNED(l) >= SIGNED(r))
+#define OPERATE_Less(l, r) COMPARISON_RESULT(SIGNED(l) < SIGNED(r))
+#define OPERATE_LessEqual(l, r) COMPARISON_RESULT(SIGNED(l) <= SIGNED(r))
+// left op b, the left operand on the stack: PushLocal b, operator.
+#define TOP_LOCAL_FORM(Op)                                 \
+  {                                                        \
+    FUSED_BEGIN(2);                                        \
+    if (UNLIKELY(sp > kStackSlots - 1)) goto original;     \
+    PLAIN_LOCAL(1, right);                                 \
+    const uint64_t left = Bits(st[sp - 1]);                \
+    if (UNLIKELY(!IsPlainInt(left))) goto original;        \
+    FUSED_RUN(2);                                          \
+    SetBits(st[sp], right);                                \
+    pc += 2;                                               \
+    OPERATE_##Op(left, right);                             \
+  }
+// a op b: PushLocal a, PushLocal b, operator.
+#define LOCAL_LOCAL_FORM(Op)                               \
+  {                                                        \
+    FUSED_BEGIN(3);                                        \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;     \
+    PLAIN_LOCAL(1, left);                                  \
+    PLAIN_LOCAL(3, right);                                 \
+    FUSED_RUN(3);                                          \
+    SetBits(st[sp + 1], right);                            \
+    ++sp;                                                  \
+    pc += 4;                                               \
+    OPERATE_##Op(left, right);                             \
+  }
+// a op k: PushLocal a, PushW k, operator.
+#define LOCAL_CONST_FORM(W, Op)                            \
+  {                                                        \
+    FUSED_BEGIN(3);                                        \
+    if (UNLIKELY(sp > kStackSlots - 2)) goto original;     \
+    PLAIN_LOCAL(1, left);                                  \
+    FUSED_RUN(3);                                          \
+    const uint64_t right = CONST_##W(q + 3);               \
+    SetBits(st[sp + 1], right);                            \
+    ++sp;                                                  \
+    pc += 3 + SIZE_##W;                                    \
+    OPERATE_##Op(left, right);                             \
+  }
+// left op k, the left operand on the stack: PushW k, operator.
+#define CONST_FORM(W, Op)                                  \
+  {                                                        \
+    FUSED_BEGIN(2);                                        \
+    if (UNLIKELY(sp < 1 || sp > kStackSlots - 1)) goto original; \
+    const uint64_t left = Bits(st[sp - 1]);                \
+    if (UNLIKELY(!IsPlainInt(left))) goto original;        \
+    FUSED_RUN(2);                                          \
+    const uint64_t right = CONST_##W(q + 1);               \
+    SetBits(st[sp], right);                                \
+    pc += 1 + SIZE_##W;                                    \
+    OPERATE_##Op(left, right);                             \
+  }
+#define BYTE_FORM(Op) CONST_FORM(Byte, Op)
+#define SHORT_FORM(Op) CONST_FORM(Short, Op)
+#define INT_FORM(Op) CONST_FORM(Int, Op)
+#define LOCAL_BYTE_FORM(Op) LOCAL_CONST_FORM(Byte, Op)
+#define LOCAL_SHORT_FORM(Op) LOCAL_CONST_FORM(Short, Op)
+#define LOCAL_INT_FORM(Op) LOCAL_CONST_FORM(Int, Op)
+#define OPERAND_FORMS(Prefix, Form)                                                         \
+  op_##Prefix##Add : Form(Add) op_##Prefix##Sub : Form(Sub) op_##Prefix##Mul : Form(Mul)    \
+  op_##Prefix##Div : Form(Div) op_##Prefix##Mod : Form(Mod) op_##Prefix##Equal : Form(Equal) \
+  op_##Prefix##NotEqual : Form(NotEqual) op_##Prefix##Greater : Form(Greater)               \
+  op_##Prefix##GreaterEqual : Form(GreaterEqual) op_##Prefix##Less : Form(Less)             \
+  op_##Prefix##LessEqual : Form(LessEqual)
+OPERAND_FORMS(Local, TOP_LOCAL_FORM)
+OPERAND_FORMS(LocalLocal, LOCAL_LOCAL_FORM)
+OPERAND_FORMS(LocalByte, LOCAL_BYTE_FORM)
+OPERAND_FORMS(LocalShort, LOCAL_SHORT_FORM)
+OPERAND_FORMS(LocalInt, LOCAL_INT_FORM)
+OPERAND_FORMS(Byte, BYTE_FORM)
+OPERAND_FORMS(Short, SHORT_FORM)
+OPERAND_FORMS(Int, INT_FORM)
+
+// t[a], the key a local: PushLocal a, IndexLocal t, with the key at its place in the run of
+// keys (the loaded value copied as IndexLocal copies it); an assignment after it chained.
+op_LocalIndex: {
+  FUSED_BEGIN(2);
+  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
+  PLAIN_LOCAL(1, key);
+  STORE_SLOT(3, source);
+  HArray* const in = ArrayIn(arrays, st[source]);
+  if (UNLIKELY(!in)) goto original;
+  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
+  if (UNLIKELY(!e)) goto original;
+  FUSED_RUN(2);
+  const uint64_t element = Bits(e->value);
+  ++sp;
+  pc += 3;
+  if (IsCountedBits(element)) CopyValue(*this, t, element);
+  ARITHMETIC_RESULT(element);
+}
+
+// Two locals pushed (the arguments of a call, operands for a later operator): PushLocal a,
+// PushLocal b, each value copied as its push copies it.
+op_LocalLocalPushes: {
+  FUSED_BEGIN(2);
+  if (UNLIKELY(sp > kStackSlots - 2)) goto original;
+  const intptr_t first = fp + S8(q + 1), second = fp + S8(q + 3);
+  if (UNLIKELY(OUTSIDE(first) || OUTSIDE(second))) goto original;
+  FUSED_RUN(2);
+  const uint64_t x = Bits(st[first]), y = Bits(st[second]);
+  SetBits(st[sp], x);
+  SetBits(st[sp + 1], y);
+  sp += 2;
+  if (IsCountedBits(x)) CopyValue(*this, t, x);
+  if (IsCountedBits(y)) CopyValue(*this, t, y);
+  NEXT_AT(3);
+}
+
 // A fused sequence that cannot run as one step: its first instruction, from the image.
 original:
 #if TPX_COMPUTED_GOTO
@@ -1130,7 +1239,6 @@ yield:
 #undef ARITHMETIC_RESULT
 #undef COMPARISON_RESULT
 #undef CONSTANT_PUSHED
-#undef CONSTANT_OPERATOR
 #undef SIGNED
 #undef ARITHMETIC
 #undef BINARY
@@ -1173,6 +1281,28 @@ yield:
 #undef LOCAL_LOCAL_BRANCH
 #undef ELEMENT
 #undef CONST_BRANCHES
+#undef OPERATE_Add
+#undef OPERATE_Sub
+#undef OPERATE_Mul
+#undef OPERATE_Div
+#undef OPERATE_Mod
+#undef OPERATE_Equal
+#undef OPERATE_NotEqual
+#undef OPERATE_Greater
+#undef OPERATE_GreaterEqual
+#undef OPERATE_Less
+#undef OPERATE_LessEqual
+#undef TOP_LOCAL_FORM
+#undef LOCAL_LOCAL_FORM
+#undef LOCAL_CONST_FORM
+#undef CONST_FORM
+#undef BYTE_FORM
+#undef SHORT_FORM
+#undef INT_FORM
+#undef LOCAL_BYTE_FORM
+#undef LOCAL_SHORT_FORM
+#undef LOCAL_INT_FORM
+#undef OPERAND_FORMS
 }
 
 HArray* HSystem::ArrayOf(const HValue& v) {

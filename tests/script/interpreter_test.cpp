@@ -925,6 +925,327 @@ TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
   EXPECT_EQ(o.texts, 0);
 }
 
+// The operand forms of the operators (a local or a constant pushed and taken at once: the
+// right operand a local over the left on the stack, two locals, a local and a constant of
+// each width), for each of the eleven operators that have them, on Int pairs (by zero, the
+// smallest Int by -1, wrapping) and on operands that are no plain Ints (a float, a text, a
+// string, True), with nothing after the operator, an assignment, or a condition. Local 6 is
+// the first temporary: pushed as the right operand of a form whose left is that very copy.
+// Each result goes into element k of the array in local 0. `yields`: a ThreadNext after each.
+// One image per operator, so that the runs at every budget stay short.
+const HOpcode kFormOperators[] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpEqual,
+                                  kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual};
+const int32_t kFormPairs[][2] = {{17, 5}, {-17, 4}, {INT32_MIN, -1}, {7, 0}, {3, 3}, {INT32_MAX, 1}, {-300, 40000}};
+constexpr int kFormsPerPair = 5 * 3 + 2;  // five forms, each kept, assigned, and as a condition; then x op x twice
+
+ImageBuilder OperandForms(HOpcode op, bool yields) {
+  ImageBuilder b;
+  int key = 0;
+  auto result = [&] {  // the value on top stored as results[key]
+    b.Local(kOpStoreLocal, 5);
+    b.PushInt(key++).Local(kOpPushLocal, 5).Local(kOpStoreLocalElement, 0);
+    if (yields) b.Sys("ThreadNext", 0);
+  };
+  // After the form: kept, assigned to local 3, or a condition (the true branch stores 1 at
+  // the next key, which stays missing otherwise).
+  auto ending = [&](int how) {
+    if (how == 1) b.Local(kOpStoreLocal, 3).Local(kOpPushLocal, 3);
+    if (how == 2) {
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(1);
+      ++key;
+      result();
+      b.Patch(j, b.Here());
+      return;
+    }
+    result();
+    ++key;
+  };
+  auto constant = [&](int width, int32_t v) {
+    if (width == 0) b.Op(kOpPushByte).S8(static_cast<int8_t>(v));
+    else if (width == 1) b.Op(kOpPushShort).S16(static_cast<int16_t>(v));
+    else b.PushInt(v);
+  };
+  b.Enter(0, 6);
+  b.PushInt(-1).PushInt(0).Local(kOpStoreLocalElement, 0);
+  for (const auto& p : kFormPairs) {
+    b.PushInt(p[0]).Local(kOpStoreLocal, 1).PushInt(p[1]).Local(kOpStoreLocal, 2);
+    const int width = p[1] >= -128 && p[1] <= 127 ? 0 : p[1] >= -32768 && p[1] <= 32767 ? 1 : 2;
+    for (int how = 0; how < 3; ++how) {
+      b.Local(kOpPushLocal, 1).Op(kOpNop).Local(kOpPushLocal, 2).Op(op);  // the right operand a local
+      ending(how);
+      b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 2).Op(op);  // two locals
+      ending(how);
+      b.Local(kOpPushLocal, 1);  // a local and a constant, the narrowest push it fits
+      constant(width, p[1]);
+      b.Op(op);
+      ending(how);
+      b.Local(kOpPushLocal, 1);  // the same constant in the next wider push
+      constant(width == 2 ? 2 : width + 1, p[1]);
+      b.Op(op);
+      ending(how);
+      b.Local(kOpPushLocal, 1).Op(kOpNop);  // the right operand a constant over the left
+      constant(width, p[1]);
+      b.Op(op);
+      ending(how);
+    }
+    b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 6).Op(op);  // x op x: the second push copies the first
+    ending(0);
+    b.Local(kOpPushLocal, 2).Op(kOpNop).Local(kOpPushLocal, 6).Op(op);
+    ending(0);
+  }
+  // Operands that are no plain Ints, on either side: a float, a text, a string, True.
+  b.PushFloat(2.5f).Local(kOpStoreLocal, 1);
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 2);
+  b.PushString("ab").Local(kOpStoreLocal, 4);
+  const int mixed[][2] = {{1, 3}, {3, 1}, {2, 3}, {3, 2}, {2, 2}, {2, 4}, {4, 2}, {4, 4}, {1, 1}};
+  for (const auto& p : mixed) {
+    b.PushInt(7).Local(kOpStoreLocal, 3);
+    b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Op(kOpNop).Local(kOpPushLocal, static_cast<int8_t>(p[1])).Op(op);
+    ending(0);
+    b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Local(kOpPushLocal, static_cast<int8_t>(p[1])).Op(op);
+    ending(1);
+    b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Op(kOpPushByte).S8(2).Op(op);
+    ending(0);
+    b.Op(kOpPushTrue).Local(kOpPushLocal, 3).Op(op);
+    ending(0);
+    b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Op(kOpNop).Op(kOpPushByte).S8(3).Op(op);
+    ending(2);
+  }
+  b.Local(kOpPushLocal, 0).Global(kOpStoreGlobal, 0);
+  b.Op(kOpReturn);
+  return b;
+}
+
+// What the operators give on two Ints; a comparison 1 for true.
+int32_t FormResult(HOpcode op, int32_t a, int32_t b) {
+  const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+  switch (op) {
+    case kOpAdd: return static_cast<int32_t>(ua + ub);
+    case kOpSub: return static_cast<int32_t>(ua - ub);
+    case kOpMul: return static_cast<int32_t>(ua * ub);
+    case kOpDiv: return b == 0 ? 0 : b == -1 ? static_cast<int32_t>(0u - ua) : a / b;
+    case kOpMod: return b == 0 || b == -1 ? 0 : a % b;
+    case kOpEqual: return a == b;
+    case kOpNotEqual: return a != b;
+    case kOpGreater: return a > b;
+    case kOpGreaterEqual: return a >= b;
+    case kOpLess: return a < b;
+    default: return a <= b;
+  }
+}
+
+TEST_F(FusedPairsTest, OperandFormsRunAsTheirInstructionsDo) {
+  for (HOpcode op : kFormOperators) {
+    SCOPED_TRACE(testing::Message() << "operator " << op);
+    ExpectSameAsSingleSteps(OperandForms(op, false));
+    ExpectSameStopsAsSingleSteps(OperandForms(op, false));
+    auto yields = [&](bool stepped) {
+      LoadOnCleanStack(OperandForms(op, true));
+      HThread& t = thread(0);
+      std::vector<std::vector<uint8_t>> seen;
+      while (t.state == HThread::Running) {
+        t.yieldNow = false;
+        if (stepped) {
+          while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+        } else {
+          sys().Execute(t, 0);
+        }
+        std::vector<uint8_t> bytes(sizeof t.stack);
+        std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+        HByteBuffer pools;
+        sys().arrays.Save(pools);
+        sys().texts.Save(pools);
+        bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+        seen.push_back(bytes);
+      }
+      return seen;
+    };
+    const auto stepped = yields(true);
+    EXPECT_GT(stepped.size(), 100u);
+    EXPECT_TRUE(yields(false) == stepped);
+    // Every form of every Int pair gives what the operator gives.
+    Outcome o = Run(OperandForms(op, false), 0);
+    EXPECT_EQ(o.state, 0);
+    ASSERT_EQ(Global(0).type, T::Array);
+    HArray& r = sys().arrays.arrays[Global(0).u];
+    int k = 0;
+    const bool comparison = op >= kOpEqual;
+    for (const auto& p : kFormPairs) {
+      SCOPED_TRACE(testing::Message() << op << " " << p[0] << " " << p[1]);
+      const int32_t want = FormResult(op, p[0], p[1]);
+      for (int how = 0; how < 3; ++how) {
+        for (int form = 0; form < 5; ++form, k += 2) {
+          const HArrayEntry* e = r.Find(how == 2 ? k + 1 : k);
+          if (how == 2) {
+            EXPECT_EQ(e != nullptr, want != 0 || !comparison);  // an Int result is true
+          } else if (comparison) {
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->value.type, want ? T::True : T::False);
+          } else {
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->value.type, T::Int);
+            EXPECT_EQ(e->value.i, want);
+          }
+        }
+      }
+      const int32_t self[2] = {FormResult(op, p[0], p[0]), FormResult(op, p[1], p[1])};
+      for (int32_t v : self) {
+        const HArrayEntry* e = r.Find(k);
+        ASSERT_TRUE(e);
+        if (comparison) EXPECT_EQ(e->value.type, v ? T::True : T::False);
+        else EXPECT_EQ(e->value.i, v);
+        k += 2;
+      }
+    }
+    EXPECT_EQ(k, 7 * kFormsPerPair * 2);
+  }
+}
+
+// Element loads with the key in a local (t[k]) and values taken by an assignment right after
+// them (x = t[k], x = f()): keys in the run of keys, missing, below and above them, keys that
+// are no Ints, a local that holds no array, elements that are texts and arrays (copied) stored
+// over texts (released). `yields`: a ThreadNext after each load.
+ImageBuilder ElementLoads(bool yields) {
+  ImageBuilder b;
+  b.Enter(0, 8);
+  // Local 1: keys 4, 10, 20, 30 (not one run); local 0: keys 0-5 (Ints, a text at 2, the
+  // array of local 1 at 4).
+  for (int k : {10, 20, 30}) b.PushInt(k).PushInt(k * 2).Local(kOpStoreLocalElement, 1);
+  b.PushInt(4).PushInt(7).Local(kOpStoreLocalElement, 1);  // below the others
+  b.PushInt(5).PushInt(1).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 6);
+  for (int k = 0; k < 6; ++k) {
+    b.PushInt(k);
+    if (k == 2) b.Local(kOpPushLocal, 6);
+    else if (k == 4) b.Local(kOpPushLocal, 1);
+    else b.PushInt(100 + k);
+    b.Local(kOpStoreLocalElement, 0);
+  }
+  int key = 0;
+  auto keep = [&] {  // the value on top stored as element key of local 7
+    b.Local(kOpStoreLocal, 5);
+    b.PushInt(key++).Local(kOpPushLocal, 5).Local(kOpStoreLocalElement, 7);
+    if (yields) b.Sys("ThreadNext", 0);
+  };
+  const int32_t keys[] = {0, 2, 4, 5, 6, -1, 10, 20, 25, 30, 31, 4};
+  for (int source : {0, 1, 3}) {  // local 3 holds an Int: no array
+    for (int32_t k : keys) {
+      b.PushInt(k).Local(kOpStoreLocal, 2);
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source));  // kept on the stack
+      keep();
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 4);  // assigned
+      b.Local(kOpPushLocal, 4);
+      keep();
+      b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 6);  // over the text
+      b.Local(kOpPushLocal, 6);
+      keep();
+      b.PushInt(k).Local(kOpIndexLocal, static_cast<int8_t>(source)).Local(kOpStoreLocal, 4);  // the key a constant
+      b.Local(kOpPushLocal, 4);
+      keep();
+    }
+  }
+  // Keys that are no Ints: a float, a text, True.
+  b.PushFloat(2.0f).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0);
+  keep();
+  b.Local(kOpPushLocal, 0).Local(kOpStoreLocal, 2);  // the array itself as its key
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.Op(kOpPushTrue).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpIndexLocal, 0);
+  keep();
+  // The key the copy just pushed (its slot the first temporary), and a call's result assigned.
+  b.PushInt(1).Local(kOpStoreLocal, 2);
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 8).Local(kOpIndexLocal, 0).Local(kOpStoreLocal, 4).Local(kOpStoreLocal, 3);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.PushInt(12).PushInt(3).Sys("IntToText", 2).Op(kOpPushResult).Local(kOpStoreLocal, 6);
+  b.Local(kOpPushLocal, 6);
+  keep();
+  // Two locals pushed: a call's arguments (a text and an array, copied; the second push the
+  // copy the first just made), a key and a value for an element store; the call's result
+  // taken by the PushResult after the return, assigned or used in an expression.
+  b.Local(kOpPushLocal, 6).Local(kOpPushLocal, 0);
+  const uint32_t c1 = b.Jump(kOpCall);
+  b.Op(kOpPushResult).Local(kOpStoreLocal, 4);
+  b.Local(kOpPushLocal, 4);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 2);
+  const uint32_t c2 = b.Jump(kOpCall);
+  b.Op(kOpPushResult).Op(kOpPushByte).S8(1).Op(kOpAdd);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 8);
+  const uint32_t c3 = b.Jump(kOpCall);
+  b.Op(kOpPushResult);
+  keep();
+  b.Local(kOpPushLocal, 2).Local(kOpPushLocal, 6).Local(kOpStoreLocalElement, 1);
+  b.Op(kOpPushResult).Local(kOpStoreLocal, 6);  // False, over the text
+  b.Local(kOpPushLocal, 7).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 1).Global(kOpStoreGlobal, 1);
+  b.Op(kOpReturn);
+  // f(a, b): returns a.
+  const uint32_t f = b.Here();
+  b.Enter(2, 0).Local(kOpPushLocal, -3).Op(kOpReturnValue);
+  b.Patch(c1, f);
+  b.Patch(c2, f);
+  b.Patch(c3, f);
+  return b;
+}
+
+TEST_F(FusedPairsTest, ElementLoadsAndTakenValuesRunAsTheirInstructionsDo) {
+  ExpectSameAsSingleSteps(ElementLoads(false));
+  ExpectSameStopsAsSingleSteps(ElementLoads(false));
+  auto yields = [&](bool stepped) {
+    LoadOnCleanStack(ElementLoads(true));
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      HByteBuffer pools;
+      sys().arrays.Save(pools);
+      sys().texts.Save(pools);
+      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+      const auto* refs = reinterpret_cast<const uint8_t*>(t.textRefs);
+      bytes.insert(bytes.end(), refs, refs + sizeof t.textRefs);
+      seen.push_back(bytes);
+    }
+    return seen;
+  };
+  const auto stepped = yields(true);
+  EXPECT_GT(stepped.size(), 100u);
+  EXPECT_TRUE(yields(false) == stepped);
+  Outcome o = Run(ElementLoads(false), 0);
+  EXPECT_EQ(o.state, 0);
+  ASSERT_EQ(Global(0).type, T::Array);
+  HArray& r = sys().arrays.arrays[Global(0).u];
+  auto at = [&](int k) { return r.Find(k)->value; };
+  for (int form = 0; form < 4; ++form) {
+    EXPECT_EQ(at(form).i, 100);                  // t[0]
+    EXPECT_EQ(at(4 + form).type, T::Text);       // t[2]
+    EXPECT_EQ(at(8 + form).type, T::Array);      // t[4]
+    EXPECT_EQ(at(16 + form).type, T::False);     // t[6]: missing
+    EXPECT_EQ(at(48 + form).type, T::False);     // u[0]: missing, below the keys
+    EXPECT_EQ(at(48 + 8 + form).i, 7);           // u[4]
+    EXPECT_EQ(at(48 + 28 + form).i, 40);         // u[20]
+    EXPECT_EQ(at(48 + 32 + form).type, T::False);  // u[25]: missing, between the keys
+    EXPECT_EQ(at(96 + 24 + form).type, T::False);  // no array
+  }
+  const int calls = 144 + 5;  // after the loads, the three keys that are no Ints and two more
+  EXPECT_EQ(at(calls).type, T::Text);  // f("012", t)
+  EXPECT_EQ(at(calls + 1).i, 2);      // f(1, 1) + 1
+  EXPECT_EQ(at(calls + 2).i, 1);      // f(1, 1), the second argument the copy of the first
+  ASSERT_EQ(Global(1).type, T::Array);
+  EXPECT_EQ(sys().arrays.arrays[Global(1).u].Find(1)->value.type, T::Text);
+}
+
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
 // message names that instruction, and the run leaves the state the single steps leave, at
 // every budget.
@@ -1027,6 +1348,123 @@ TEST_F(FusedPairsTest, FaultsInsideASequenceNameTheFaultyInstruction) {
          b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0);
          return at | 0x80000000u;
        }},
+      {"store after an operand form of two locals", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpMul);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100);
+         return at;
+       }},
+      {"store after a right operand from a local", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop).Local(kOpPushLocal, 1).Op(kOpDiv);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, -100);
+         return at;
+       }},
+      {"condition after a constant's operand form jumping outside", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(4).Op(kOpEqual);
+         uint32_t at = b.Here();
+         b.Jump(kOpJumpIfFalse, 100000);
+         return at;
+       }},
+      {"second local of an operand form", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 60).Op(kOpMod);
+         return at;
+       }},
+      {"right operand from a local outside the stack", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 70).Op(kOpGreater);
+         return at;
+       }},
+      {"right operand from a local below the stack", [](ImageBuilder& b) {
+         b.Op(kOpPushByte).S8(9);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, -100).Op(kOpLess);
+         return at;
+       }},
+      {"stack filling up at an operand form's constant", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.PushInt(7).Op(kOpMod);
+         return at | 0x80000000u;
+       }},
+      {"stack filling up at an operand form's second local", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Op(kOpSub);
+         return at | 0x80000000u;
+       }},
+      {"element load's source slot", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpIndexLocal, 80).Local(kOpStoreLocal, 0);
+         return at;
+       }},
+      {"store after an element load", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 3);
+         return at;
+       }},
+      {"store after an element load with a constant key", [](ImageBuilder& b) {
+         b.PushInt(0).Local(kOpIndexLocal, 2);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, -90);
+         return at;
+       }},
+      {"store after a call's result", [](ImageBuilder& b) {
+         b.Op(kOpPushResult);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 3);
+         return at;
+       }},
+      {"second of two pushes", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 1);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 90).Local(kOpStoreLocal, 0);
+         return at;
+       }},
+      {"stack filling up at the second of two pushes", [](ImageBuilder& b) {
+         for (int i = 0; i < 252; ++i) b.Op(kOpPushTrue);
+         b.Local(kOpPushLocal, 0);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Local(kOpStoreLocal, 0);
+         return at | 0x80000000u;
+       }},
+      {"stack filling up at an element load's key", [](ImageBuilder& b) {
+         for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
+         return at | 0x80000000u;
+       }},
+      {"store after a constant over the left operand", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop).Op(kOpPushShort).S16(3).Op(kOpMod);
+         uint32_t at = b.Here();
+         b.Local(kOpStoreLocal, 100);
+         return at;
+       }},
+      {"condition after a constant over the left operand jumping outside", [](ImageBuilder& b) {
+         b.Local(kOpPushLocal, 0).Op(kOpNop).PushInt(3).Op(kOpNotEqual);
+         uint32_t at = b.Here();
+         b.Jump(kOpJumpIfFalse, 100000);
+         return at;
+       }},
+      {"stack filling up at a constant over the left operand", [](ImageBuilder& b) {
+         for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
+         uint32_t at = b.Here();
+         b.Op(kOpPushByte).S8(1).Op(kOpAdd);
+         return at | 0x80000000u;
+       }},
+      {"stack filling up at a right operand from a local", [](ImageBuilder& b) {
+         for (int i = 0; i < 253; ++i) b.Op(kOpPushTrue);
+         uint32_t at = b.Here();
+         b.Local(kOpPushLocal, 1).Op(kOpAdd);
+         return at | 0x80000000u;
+       }},
       {"stack filling up at the element's constant", [](ImageBuilder& b) {
          for (int i = 0; i < 251; ++i) b.Op(kOpPushTrue);
          b.Local(kOpPushLocal, 1).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 2);
@@ -1070,38 +1508,93 @@ TEST_F(FusedPairsTest, TheOpcodeCopyMarksOnlyWholeSequences) {
   std::vector<std::pair<uint32_t, int>> marked;  // offset, internal opcode (0: none)
   auto at = [&](int fused) { marked.push_back({b.Here(), fused}); };
   at(kFusedLocalLocalAddStore);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalAdd);  // inside: the right operand a local, taken by the operator
+  b.Local(kOpPushLocal, 1).Op(kOpAdd).Local(kOpStoreLocal, 0);
   at(kFusedLocalShortSubStore);
-  b.Local(kOpPushLocal, 0).Op(kOpPushShort).S16(9).Op(kOpSub).Local(kOpStoreLocal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedShortSub);  // inside: the constant taken by the operator
+  b.Op(kOpPushShort).S16(9).Op(kOpSub).Local(kOpStoreLocal, 0);
   uint32_t top = b.Here();
   at(kFusedLocalIntGreaterEqualBranch);
-  b.Local(kOpPushLocal, 0).PushInt(9).Op(kOpGreaterEqual).Jump(kOpJumpIfFalse, 4);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedIntGreaterEqual);
+  b.PushInt(9).Op(kOpGreaterEqual).Jump(kOpJumpIfFalse, 4);
   at(kFusedLocalLocalNotEqualBranch);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 2).Op(kOpNotEqual).Jump(kOpJumpIfFalse, 4);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalNotEqual);
+  b.Local(kOpPushLocal, 2).Op(kOpNotEqual).Jump(kOpJumpIfFalse, 4);
   at(kFusedElementShortSub);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3).Op(kOpPushShort).S16(2).Op(kOpSub);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalIndex);  // inside: the element load
+  b.Local(kOpPushLocal, 1).Local(kOpIndexLocal, 3);
+  at(kFusedShortSub);
+  b.Op(kOpPushShort).S16(2).Op(kOpSub);
   b.Local(kOpStoreLocalElement, 3);
   at(kFusedLocalByteAddStoreJump);
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
   at(kFusedLocalLocalSubStoreJump);
-  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpSub).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalSub);
+  b.Local(kOpPushLocal, 1).Op(kOpSub).Local(kOpStoreLocal, 0).Jump(kOpJump, top);
   at(kFusedElementStoreTrue);
   b.Local(kOpPushLocal, 0).Op(kOpPushTrue).Local(kOpStoreLocalElement, 3);
   at(kFusedElementStoreFalse);
   b.Local(kOpPushLocal, 0).Op(kOpPushFalse).Local(kOpStoreLocalElement, 3);
   at(kFusedElementBranch);
   b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 4);
-  at(0);  // its jump goes outside
+  at(kFusedLocalIndex);  // its jump goes outside: the element load alone
   b.Local(kOpPushLocal, 0).Local(kOpIndexLocal, 3).Jump(kOpJumpIfFalse, 0x10000);
-  at(0);  // jumps outside the image
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
+  at(kFusedLocalByteLess);  // its jump goes outside the image: the comparison alone
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteLess);
+  b.Op(kOpPushByte).S8(1).Op(kOpLess).Jump(kOpJumpIfFalse, 0x10000);
   at(kFusedLocalByteAddStore);  // its jump goes outside: the assignment alone
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, 0x10000);
-  at(0);  // no sequence: a different store
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Local(kOpStoreLocal, 0).Jump(kOpJump, 0x10000);
+  at(kFusedLocalByteAdd);  // a different store: the operation alone
+  b.Local(kOpPushLocal, 0);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(1).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  at(kFusedLocalLocalMul);  // the operand forms of the other operators
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalMul);
+  b.Local(kOpPushLocal, 1).Op(kOpMul).Global(kOpStoreGlobal, 0);
+  at(kFusedLocalIntMod);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedIntMod);
+  b.PushInt(7).Op(kOpMod).Global(kOpStoreGlobal, 0);
+  at(kFusedLocalShortDiv);
+  b.Local(kOpPushLocal, 0);
+  at(kFusedShortDiv);
+  b.Op(kOpPushShort).S16(300).Op(kOpDiv).Global(kOpStoreGlobal, 0);
+  b.Op(kOpPushTrue);
+  at(kFusedLocalGreaterEqual);
+  b.Local(kOpPushLocal, 1).Op(kOpGreaterEqual).Global(kOpStoreGlobal, 0);
+  at(0);  // no sequence: BitTest, And and Or have no operand forms
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpBitTest).Global(kOpStoreGlobal, 0);
+  at(kFusedLocalLocalPushes);  // And has none: the two pushes
+  b.Local(kOpPushLocal, 0).Local(kOpPushLocal, 1).Op(kOpAnd).Global(kOpStoreGlobal, 0);
+  at(0);  // the second push starts an operand form: the first stays alone
+  b.Local(kOpPushLocal, 0);
+  at(kFusedLocalByteAdd);
+  b.Local(kOpPushLocal, 1);
+  at(kFusedByteAdd);
+  b.Op(kOpPushByte).S8(2).Op(kOpAdd).Global(kOpStoreGlobal, 0);
+  b.Op(kOpPushTrue);
+  at(kFusedIntNotEqual);  // a constant after any left operand
+  b.PushInt(-5).Op(kOpNotEqual).Global(kOpStoreGlobal, 0);
+  b.Op(kOpPushTrue);
+  b.PushInt(-5).Op(kOpBitTest).Global(kOpStoreGlobal, 0);  // no operand form: unmarked
+  b.Op(kOpPushTrue);
+  at(0);
+  b.Local(kOpPushLocal, 0).Op(kOpOr).Global(kOpStoreGlobal, 0);
   b.U8(kFusedLocalLocalAddStore);  // the image's own byte of that value: no instruction
-  at(0);  // cut short by the header
-  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1).Op(kOpAdd);
+  at(0);  // cut short by the header: the operator would lie in it
+  b.Local(kOpPushLocal, 0).Op(kOpPushByte).S8(1);
   Load(b);
   const std::vector<uint8_t> bytes = b.Build();
   const uint8_t* image = sys().image.Bytes();
