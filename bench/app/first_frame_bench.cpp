@@ -26,12 +26,6 @@ extern char** environ;
 
 namespace {
 
-double WallSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Starts the program, reads its standard error until the line saying it painted, ends it; the
 // seconds from the spawn to that line, or -1 when it ended (or said nothing) first.
 double TimeToFirstFrame(const std::vector<std::string>& args) {
@@ -45,7 +39,7 @@ double TimeToFirstFrame(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   pid_t pid = 0;
-  const double t0 = WallSeconds();
+  const double t0 = PairWallSeconds();
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
@@ -56,7 +50,7 @@ double TimeToFirstFrame(const std::vector<std::string>& args) {
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
       seen.append(buffer, size_t(n));
       if (seen.find("first frame painted") != std::string::npos) {
-        seconds = WallSeconds() - t0;
+        seconds = PairWallSeconds() - t0;
         break;
       }
       if (seen.size() > 65536) seen.erase(0, seen.size() - 64);  // keep only a line's worth
@@ -82,36 +76,11 @@ void BM_DemoFirstFrameInAWindow(benchmark::State& state) {
   setenv("XDG_DATA_HOME", (saves / "data").c_str(), 1);
   const std::vector<std::string> tpx = {TPX_PROGRAM, "--log-level", "debug", "--save-dir", saves.string(), TPX_DEMO};
   const std::vector<std::string> peer = {TPX_PEER};
-  bool failed = TimeToFirstFrame(tpx) < 0 || TimeToFirstFrame(peer) < 0;  // warm both
-  std::vector<double> mine, theirs, ratios;
-  for (auto _ : state) {
-    for (int r = 0; r < kPairRepetitions && !failed; ++r) {
-      double a = 0, b = 0;
-      if (r % 2 == 0) {
-        a = TimeToFirstFrame(tpx);
-        b = TimeToFirstFrame(peer);
-      } else {
-        b = TimeToFirstFrame(peer);
-        a = TimeToFirstFrame(tpx);
-      }
-      failed = a < 0 || b < 0;
-      mine.push_back(a);
-      theirs.push_back(b);
-      ratios.push_back(a / b);
-    }
-  }
+  auto firstFrame = [](const std::vector<std::string>& args) { return [&args] { return TimeToFirstFrame(args); }; };
+  firstFrame(tpx)(), firstFrame(peer)();  // warm both
+  const double median = MeasureTimedPair(state, firstFrame(tpx), firstFrame(peer), 0);  // no ratio goal
   fs::remove_all(saves);
-  if (failed) {
-    state.SkipWithError("a run ended before it painted a frame");
-    return;
-  }
-  const double median = PairMedian(mine);
-  state.counters["tpx_ms"] = median * 1e3;
-  state.counters["peer_ms"] = PairMedian(theirs) * 1e3;
-  state.counters["ratio"] = PairMedian(ratios);
-  state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
-  state.counters["goal"] = 0;  // no ratio goal: the goal is the time itself
+  if (median < 0) return;  // a run ended before it painted a frame
   state.counters["goal_ms"] = 150;
   state.SetLabel(std::string("the demo's first frame in a window (peer: a Qt window with a menu painting a picture); ") +
                  (median <= 0.150 ? "within 150 ms" : "NOT within 150 ms"));

@@ -25,12 +25,6 @@ extern char** environ;
 
 namespace {
 
-double WallSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Runs the program with its arguments, output to /dev/null; its exit status, or -1.
 int Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -58,43 +52,20 @@ void BM_StartUpEmptyGameHeadless(benchmark::State& state) {
   std::ofstream(dir / "empty.bch", std::ios::binary).write(image.data(), std::streamsize(image.size()));
   const std::vector<std::string> tpx = {TPX_PROGRAM, "--headless", "--save-dir", (dir / "save").string(), dir.string()};
   const std::vector<std::string> lua = {"lua5.4", "-e", ""};
-  // The pair's repetitions as pair.h makes them (alternating, kPairRepetitions of 5 runs a
-  // side), timed on the wall: the work is another process, whose time is not this one's CPU.
-  int ours = 0, peer = 0;
-  auto time = [](const std::vector<std::string>& args, int& status) {
-    const double t0 = WallSeconds();
-    for (int i = 0; i < 5; ++i) status |= Run(args);
-    return (WallSeconds() - t0) / 5;
+  // Each repetition five runs, timed on the wall: the work is another process, whose time is
+  // not this one's CPU.
+  auto fiveRuns = [](const std::vector<std::string>& args) {
+    return [&args] {
+      int status = 0;
+      const double t0 = PairWallSeconds();
+      for (int i = 0; i < 5; ++i) status |= Run(args);
+      return status == 0 ? (PairWallSeconds() - t0) / 5 : -1.0;
+    };
   };
-  time(tpx, ours), time(lua, peer);  // warm both
-  std::vector<double> mine, theirs, ratios;
-  for (auto _ : state) {
-    for (int r = 0; r < kPairRepetitions; ++r) {
-      double a = 0, b = 0;
-      if (r % 2 == 0) {
-        a = time(tpx, ours);
-        b = time(lua, peer);
-      } else {
-        b = time(lua, peer);
-        a = time(tpx, ours);
-      }
-      mine.push_back(a);
-      theirs.push_back(b);
-      ratios.push_back(a / b);
-    }
-  }
+  fiveRuns(tpx)(), fiveRuns(lua)();  // warm both
+  const double median = MeasureTimedPair(state, fiveRuns(tpx), fiveRuns(lua), 12.0);
   fs::remove_all(dir);
-  if (ours != 0 || peer != 0) {
-    state.SkipWithError("a run did not exit with status 0 (is lua5.4 installed?)");
-    return;
-  }
-  const double median = PairMedian(mine);
-  state.counters["tpx_ms"] = median * 1e3;
-  state.counters["peer_ms"] = PairMedian(theirs) * 1e3;
-  state.counters["ratio"] = PairMedian(ratios);
-  state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
-  state.counters["goal"] = 12.0;
+  if (median < 0) return;  // a run did not exit with status 0 (is lua5.4 installed?)
   state.counters["goal_ms"] = 20;
   state.SetLabel(std::string("start-up, empty game headless, whole process (peer: lua5.4 -e ''); ") +
                  (median <= 0.020 ? "under 20 ms" : "NOT under 20 ms"));

@@ -304,6 +304,31 @@ class FusedPairsTest : public InterpreterTest {
     std::memset(static_cast<void*>(thread(0).stack), 0, sizeof thread(0).stack);
     Load(b);
   }
+  // The thread's stack, the array and text pools and its text references at each of its
+  // yields, the image run one instruction at a time (stepped) or as the interpreter runs it.
+  std::vector<std::vector<uint8_t>> StatesAtYields(const ImageBuilder& b, bool stepped) {
+    LoadOnCleanStack(b);
+    HThread& t = thread(0);
+    std::vector<std::vector<uint8_t>> seen;
+    while (t.state == HThread::Running) {
+      t.yieldNow = false;
+      if (stepped) {
+        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
+      } else {
+        sys().Execute(t, 0);
+      }
+      std::vector<uint8_t> bytes(sizeof t.stack);
+      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
+      HByteBuffer pools;
+      sys().arrays.Save(pools);
+      sys().texts.Save(pools);
+      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
+      const auto* refs = reinterpret_cast<const uint8_t*>(t.textRefs);
+      bytes.insert(bytes.end(), refs, refs + sizeof t.textRefs);
+      seen.push_back(bytes);
+    }
+    return seen;
+  }
 
   // A run with a budget stops where that many single steps stop, in the same state, at
   // every budget (a fused step never runs past it).
@@ -457,23 +482,7 @@ TEST_F(FusedPairsTest, GroupsStartedByALocalRunAsTheirInstructionsDo) {
   ImageBuilder b = LocalGroups(false);
   ExpectSameAsSingleSteps(b);
   // At every yield, the whole stack as the single steps leave it.
-  auto yields = [&](bool stepped) {
-    Load(LocalGroups(true));
-    HThread& t = thread(0);
-    std::vector<std::vector<uint8_t>> seen;
-    while (t.state == HThread::Running) {
-      t.yieldNow = false;
-      if (stepped) {
-        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
-      } else {
-        sys().Execute(t, 0);
-      }
-      std::vector<uint8_t> bytes(sizeof t.stack);
-      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
-      seen.push_back(bytes);
-    }
-    return seen;
-  };
+  auto yields = [&](bool stepped) { return StatesAtYields(LocalGroups(true), stepped); };
   const auto stepped = yields(true);
   EXPECT_GT(stepped.size(), 100u);
   EXPECT_TRUE(yields(false) == stepped);
@@ -643,26 +652,7 @@ TEST_F(FusedPairsTest, LoopStepsConditionsAndElementUpdatesRunAsTheirInstruction
   ExpectSameAsSingleSteps(b);
   ExpectSameStopsAsSingleSteps(b);
   ExpectSameStopsAsSingleSteps(LocalGroups(false));
-  auto yields = [&](bool stepped) {
-    LoadOnCleanStack(FusedSequences(true));
-    HThread& t = thread(0);
-    std::vector<std::vector<uint8_t>> seen;
-    while (t.state == HThread::Running) {
-      t.yieldNow = false;
-      if (stepped) {
-        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
-      } else {
-        sys().Execute(t, 0);
-      }
-      std::vector<uint8_t> bytes(sizeof t.stack);
-      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
-      HByteBuffer pools;
-      sys().arrays.Save(pools);
-      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
-      seen.push_back(bytes);
-    }
-    return seen;
-  };
+  auto yields = [&](bool stepped) { return StatesAtYields(FusedSequences(true), stepped); };
   const auto stepped = yields(true);
   EXPECT_GT(stepped.size(), 40u);
   EXPECT_TRUE(yields(false) == stepped);
@@ -842,27 +832,7 @@ ImageBuilder GeneralPaths(bool yields) {
 TEST_F(FusedPairsTest, GeneralPathsRunAsTheirInstructionsDo) {
   ExpectSameAsSingleSteps(GeneralPaths(false));
   ExpectSameStopsAsSingleSteps(GeneralPaths(false));
-  auto yields = [&](bool stepped) {
-    LoadOnCleanStack(GeneralPaths(true));
-    HThread& t = thread(0);
-    std::vector<std::vector<uint8_t>> seen;
-    while (t.state == HThread::Running) {
-      t.yieldNow = false;
-      if (stepped) {
-        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
-      } else {
-        sys().Execute(t, 0);
-      }
-      std::vector<uint8_t> bytes(sizeof t.stack);
-      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
-      HByteBuffer pools;
-      sys().arrays.Save(pools);
-      sys().texts.Save(pools);
-      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
-      seen.push_back(bytes);
-    }
-    return seen;
-  };
+  auto yields = [&](bool stepped) { return StatesAtYields(GeneralPaths(true), stepped); };
   const auto stepped = yields(true);
   EXPECT_GT(stepped.size(), 300u);
   EXPECT_TRUE(yields(false) == stepped);
@@ -1040,27 +1010,7 @@ TEST_F(FusedPairsTest, OperandFormsRunAsTheirInstructionsDo) {
     SCOPED_TRACE(testing::Message() << "operator " << op);
     ExpectSameAsSingleSteps(OperandForms(op, false));
     ExpectSameStopsAsSingleSteps(OperandForms(op, false));
-    auto yields = [&](bool stepped) {
-      LoadOnCleanStack(OperandForms(op, true));
-      HThread& t = thread(0);
-      std::vector<std::vector<uint8_t>> seen;
-      while (t.state == HThread::Running) {
-        t.yieldNow = false;
-        if (stepped) {
-          while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
-        } else {
-          sys().Execute(t, 0);
-        }
-        std::vector<uint8_t> bytes(sizeof t.stack);
-        std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
-        HByteBuffer pools;
-        sys().arrays.Save(pools);
-        sys().texts.Save(pools);
-        bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
-        seen.push_back(bytes);
-      }
-      return seen;
-    };
+    auto yields = [&](bool stepped) { return StatesAtYields(OperandForms(op, true), stepped); };
     const auto stepped = yields(true);
     EXPECT_GT(stepped.size(), 100u);
     EXPECT_TRUE(yields(false) == stepped);
@@ -1196,29 +1146,7 @@ ImageBuilder ElementLoads(bool yields) {
 TEST_F(FusedPairsTest, ElementLoadsAndTakenValuesRunAsTheirInstructionsDo) {
   ExpectSameAsSingleSteps(ElementLoads(false));
   ExpectSameStopsAsSingleSteps(ElementLoads(false));
-  auto yields = [&](bool stepped) {
-    LoadOnCleanStack(ElementLoads(true));
-    HThread& t = thread(0);
-    std::vector<std::vector<uint8_t>> seen;
-    while (t.state == HThread::Running) {
-      t.yieldNow = false;
-      if (stepped) {
-        while (t.state == HThread::Running && !t.yieldNow) sys().Execute(t, 1);
-      } else {
-        sys().Execute(t, 0);
-      }
-      std::vector<uint8_t> bytes(sizeof t.stack);
-      std::memcpy(bytes.data(), static_cast<const void*>(t.stack), sizeof t.stack);
-      HByteBuffer pools;
-      sys().arrays.Save(pools);
-      sys().texts.Save(pools);
-      bytes.insert(bytes.end(), pools.data, pools.data + pools.position);
-      const auto* refs = reinterpret_cast<const uint8_t*>(t.textRefs);
-      bytes.insert(bytes.end(), refs, refs + sizeof t.textRefs);
-      seen.push_back(bytes);
-    }
-    return seen;
-  };
+  auto yields = [&](bool stepped) { return StatesAtYields(ElementLoads(true), stepped); };
   const auto stepped = yields(true);
   EXPECT_GT(stepped.size(), 100u);
   EXPECT_TRUE(yields(false) == stepped);
