@@ -236,8 +236,12 @@ TPX_SSSE3 void ReduceSsse3(const GlyphMask& body, const GlyphMask& edge, int wid
 // byte shuffle looks up one byte of 16 pixels' colours; the bytes are then interleaved back
 // into pixels. The last 16 pixels of a row are done from its end, overlapping the vector
 // before (the same entries give the same colours).
-TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize],
-                          HGraph& cell) {
+// The ramp as four byte tables: table k holds byte k of each of the 16 colours.
+struct ByteTables {
+  __m128i t[4];
+};
+
+TPX_SSSE3 inline ByteTables MakeByteTables(const uint32_t (&ramp)[kRampSize]) {
   alignas(16) uint32_t colours[16] = {};
   std::memcpy(colours, ramp, sizeof ramp);
   const __m128i byByte = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -246,8 +250,14 @@ TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const u
     r[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 4 * k)), byByte);
   const __m128i lo01 = _mm_unpacklo_epi32(r[0], r[1]), lo23 = _mm_unpacklo_epi32(r[2], r[3]);
   const __m128i hi01 = _mm_unpackhi_epi32(r[0], r[1]), hi23 = _mm_unpackhi_epi32(r[2], r[3]);
-  const __m128i t0 = _mm_unpacklo_epi64(lo01, lo23), t1 = _mm_unpackhi_epi64(lo01, lo23);
-  const __m128i t2 = _mm_unpacklo_epi64(hi01, hi23), t3 = _mm_unpackhi_epi64(hi01, hi23);
+  return {{_mm_unpacklo_epi64(lo01, lo23), _mm_unpackhi_epi64(lo01, lo23), _mm_unpacklo_epi64(hi01, hi23),
+           _mm_unpackhi_epi64(hi01, hi23)}};
+}
+
+TPX_SSSE3 void PaintSsse3(const uint8_t* entries, int width, int height, const uint32_t (&ramp)[kRampSize],
+                          HGraph& cell) {
+  const ByteTables tables = MakeByteTables(ramp);
+  const __m128i t0 = tables.t[0], t1 = tables.t[1], t2 = tables.t[2], t3 = tables.t[3];
   for (int i = 0; i < height; ++i) {
     uint32_t* row = cell.Row(i);
     const uint8_t* in = entries + i * width;
@@ -404,16 +414,9 @@ struct ColourTables {
 };
 
 TPX_AVX2 inline ColourTables MakeColourTables(const uint32_t (&ramp)[kRampSize]) {
-  alignas(16) uint32_t colours[16] = {};
-  std::memcpy(colours, ramp, sizeof ramp);
-  const __m128i byByte = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  __m128i r[4];
-  for (int k = 0; k < 4; ++k)
-    r[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 4 * k)), byByte);
-  const __m128i lo01 = _mm_unpacklo_epi32(r[0], r[1]), lo23 = _mm_unpacklo_epi32(r[2], r[3]);
-  const __m128i hi01 = _mm_unpackhi_epi32(r[0], r[1]), hi23 = _mm_unpackhi_epi32(r[2], r[3]);
-  return {{_mm256_broadcastsi128_si256(_mm_unpacklo_epi64(lo01, lo23)), _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(lo01, lo23)),
-           _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(hi01, hi23)), _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(hi01, hi23))}};
+  const ByteTables b = MakeByteTables(ramp);
+  return {{_mm256_broadcastsi128_si256(b.t[0]), _mm256_broadcastsi128_si256(b.t[1]), _mm256_broadcastsi128_si256(b.t[2]),
+           _mm256_broadcastsi128_si256(b.t[3])}};
 }
 
 // 32 pixels. The entries' groups of four are reordered first (0 2 4 6 in the low half, 1 3 5 7
