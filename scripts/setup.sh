@@ -14,7 +14,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils dbus-daemon
   ffmpeg lua5.4 luajit time
   qt6-translations-l10n desktop-file-utils man-db gettext
   python3-websockets libespeak-ng-dev espeak-ng-data

@@ -12,7 +12,9 @@ fi
 [ $# -gt 0 ] || { echo "usage: xvfb_run.sh [-s ARGS] COMMAND..." >&2; exit 2; }
 state=$(mktemp -d /tmp/tpx-xvfb.XXXXXX) || exit 1
 xpid=
+bus_pid=
 stop_server() {
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
   rm -rf "$state"
 }
@@ -47,6 +49,15 @@ for n in $(seq "$first" $((first + 50))); do
 done
 [ -n "$started" ] || { echo "FAIL: no X server could start: $(cat "$state/server.log")"; exit 1; }
 export DISPLAY=:$started
+# A session bus of the run's own, as a desktop has one: without it each program that asks for
+# the bus (Qt's menu bar and accessibility, SDL's game controllers) would have libdbus fork a
+# launcher, and a child forked from a many-threaded, sanitised process can hang before its exec.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon > /dev/null &&
+  dbus-daemon --session --fork --print-address=4 --print-pid=5 4> "$state/bus" 5> "$state/bus.pid" 2> "$state/bus.log"; then
+  bus_pid=$(cat "$state/bus.pid")
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$state/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 "$@"
 status=$?
 # A failed test shows what the server said, in case the display was at fault.

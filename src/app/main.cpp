@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -303,15 +302,12 @@ int main(int argc, char** argv) {
   // shows) and the single-instance server. Created first, destroyed after the engine.
   // The window backend is a module opened here, so a headless run never loads Qt.
   std::unique_ptr<QtPlatform> qt;
-  std::jthread recording;
   if (!options.headless) {
     qt = CreateWindowPlatform(argc, argv, options.scale);
     if (!qt) return 1;
 #if TPX_WITH_LIBRARY
     if (libraryFirst) return WindowModule()->runLibrary(GameLibrary::DefaultFile(), SelfPath(argv[0]), options.lang);
-    // Written (and flushed to the disk) beside the start, not before it.
-    if (hasGame)
-      recording = std::jthread([dir = options.gameDir] { RecordPlayed(GameLibrary::DefaultFile(), dir, std::time(nullptr)); });
+    if (hasGame) RecordPlayed(GameLibrary::DefaultFile(), options.gameDir, std::time(nullptr));
 #endif
     qt->UseGameIcon(options.gameDir);
     platform.dialogs = qt->GetDialogs();
@@ -389,16 +385,11 @@ int main(int argc, char** argv) {
   // SDL's game controllers live in the sound module.
   std::unique_ptr<InputSource> gamepad;
   if (!options.headless) {
-    gamepad = std::make_unique<HLateGamepads>([](std::string& error) -> std::unique_ptr<InputSource> {
-      const HSoundModule* sound = LoadModuleAs<HSoundModule>("sound", error);
-      if (!sound) return nullptr;
-      if (!sound->openGamepads) {
-        error = "this build has no gamepads";
-        return nullptr;
-      }
-      return sound->openGamepads(LoadGamepadMapping(GamepadMappingPath()), error);
-    });
-    platform.inputSource = gamepad.get();
+    std::string padError;
+    const HSoundModule* sound = LoadModuleAs<HSoundModule>("sound", padError);
+    if (sound && sound->openGamepads) gamepad = sound->openGamepads(LoadGamepadMapping(GamepadMappingPath()), padError);
+    if (gamepad) platform.inputSource = gamepad.get();
+    else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
   }
 #endif
   if (options.step >= 0) {

@@ -105,13 +105,3 @@ bool SaveGamepadMapping(const std::string& path, const GamepadMapping& mapping) 
   const std::string text = "# The gamepad of TPX: CONTROL = ACTION, one a line.\n" + DescribeGamepadMapping(mapping);
   return WriteNativeFileAtomically(path.c_str(), text.data(), text.size());
 }
-
-void HLateGamepads::Poll(WindowEvents& events, Window& window, int clientWidth, int clientHeight, uint32_t nowMs) {
-  if (open_ && ++passes_ >= 2) {
-    std::string error;
-    pads_ = open_(error);
-    open_ = nullptr;
-    if (!pads_) Log(LogLevel::Info, "no gamepads: %s", error.c_str());
-  }
-  if (pads_) pads_->Poll(events, window, clientWidth, clientHeight, nowMs);
-}

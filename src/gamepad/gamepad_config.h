@@ -9,14 +9,11 @@
 // skipped with a warning, so a mistyped line never takes the pad away.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gamepad/gamepad_mapper.h"
-#include "platform/input_source.h"
 
 // Applies the lines of `text` to `mapping`; each bad line adds one warning ("line N: ...").
 void ParseGamepadMapping(std::string_view text, GamepadMapping& mapping, std::vector<std::string>& warnings);
@@ -38,17 +35,3 @@ bool SaveGamepadMapping(const std::string& path, const GamepadMapping& mapping);
 const char* GamepadControlLabel(int control, bool japanese);
 const char* PadActionLabel(int action, bool japanese);
 
-// The gamepads of a windowed run, started at the main loop's second pass rather than before
-// the first: SDL's scan of the devices then does not hold back the first frame. `open` starts
-// them (null with a one-line reason when they cannot be, which is logged).
-class HLateGamepads : public InputSource {
- public:
-  using Opener = std::function<std::unique_ptr<InputSource>(std::string& error)>;
-  explicit HLateGamepads(Opener open) : open_(std::move(open)) {}
-  void Poll(WindowEvents& events, Window& window, int clientWidth, int clientHeight, uint32_t nowMs) override;
-
- private:
-  Opener open_;
-  std::unique_ptr<InputSource> pads_;
-  int passes_ = 0;
-};

@@ -220,30 +220,4 @@ TEST(GamepadConfig, WrittenInItsFolderAndReadBack) {
   std::filesystem::remove_all(dir);
 }
 
-// A windowed run's pads start at the main loop's second pass, after the first frame: the first
-// pass polls nothing, the second starts them once and polls them, a start that fails is not
-// tried again.
-TEST(LateGamepads, StartAtTheSecondPassOnce) {
-  struct Pad : InputSource {
-    int* polls;
-    explicit Pad(int* p) : polls(p) {}
-    void Poll(WindowEvents&, Window&, int, int, uint32_t) override { ++*polls; }
-  };
-  Recorder events;
-  MenuWindow window;
-  for (bool available : {true, false}) {
-    int starts = 0, polls = 0;
-    HLateGamepads late([&](std::string& error) -> std::unique_ptr<InputSource> {
-      ++starts;
-      if (!available) error = "no controller support";
-      return available ? std::make_unique<Pad>(&polls) : nullptr;
-    });
-    late.Poll(events, window, 800, 600, 0);
-    EXPECT_EQ(starts, 0);
-    for (int pass = 2; pass <= 4; ++pass) late.Poll(events, window, 800, 600, uint32_t(pass * 16));
-    EXPECT_EQ(starts, 1);
-    EXPECT_EQ(polls, available ? 3 : 0);
-  }
-}
-
 }  // namespace
