@@ -197,19 +197,22 @@ inline bool TextsEqual(const char* a, const char* b) {
   return std::strcmp(a + 8, b + 8) == 0;
 }
 
-// True when copying both operands (pushing them) and then releasing both (a comparison
-// consuming them) leaves every count as it was: each text among them live, its pool count at
-// least 1 and at least two below the sticky ceiling, its thread count two inside its range
-// (the same text may be both operands). Strings are not counted.
-inline bool CopyCancels(const HSystem& s, const HThread& t, uint64_t v) {
-  if (static_cast<uint8_t>(v) != static_cast<uint8_t>(HValueType::Text)) return true;
+// The characters of a String or Text for a comparison of two locals, when copying it (the
+// push) and then releasing it (the comparison consuming it) leaves every count as it was: a
+// text live, its pool count at least 1 and at least two below the sticky ceiling, its thread
+// count two inside its range (the same text may be both operands). Null otherwise, and for
+// every other value. Strings are not counted. One look at the type gives both the test and the
+// characters.
+inline const char* SteadyText(const HSystem& s, const HThread& t, uint64_t v) {
   const uint32_t slot = Payload(v);
-  if (slot >= 128 || !s.texts.live[slot]) return false;
-  const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
-  return pool >= 1 && pool <= HTextPool::kCountCeiling - 3 && mine <= 32765 && mine >= -32766;
-}
-inline bool CopiesCancel(const HSystem& s, const HThread& t, uint64_t l, uint64_t r) {
-  return CopyCancels(s, t, l) && CopyCancels(s, t, r);
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
+    if (slot >= 128 || !s.texts.live[slot]) return nullptr;
+    const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
+    if (pool < 1 || pool > HTextPool::kCountCeiling - 3 || mine > 32765 || mine < -32766) return nullptr;
+    return s.texts.texts[slot].Text();
+  }
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::String)) return OperandText(s, v);
+  return nullptr;
 }
 
 // True when a slot in [from, to) holds a counted value: the release loops below run only then,
@@ -895,7 +898,7 @@ op_LessEqual:
     BRANCH_ON(truth, right);                                                \
   }
 // if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse. Two plain Ints, or two
-// strings or texts whose copies the comparison lets go again (CopiesCancel): then the counts
+// strings or texts whose copies the comparison lets go again (SteadyText): then the counts
 // end as they began, and a text operand is left above the top as released (its type False).
 #define LOCAL_LOCAL_BRANCH(Cmp)                                                           \
   {                                                                                       \
@@ -908,11 +911,12 @@ op_LessEqual:
     uint64_t above = right;                                                               \
     if (LIKELY(IsPlainInt(left) && IsPlainInt(right))) {                                  \
       truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right);          \
-    } else if (IsStringLikeBits(left) && IsStringLikeBits(right) && CopiesCancel(*this, t, left, right)) { \
-      truth = TEXT_##Cmp(OperandText(*this, left), OperandText(*this, right));            \
-      if (IsCountedBits(right)) above = right & ~uint64_t{0xFF};                          \
     } else {                                                                              \
-      goto original;                                                                      \
+      const char* const leftText = SteadyText(*this, t, left);                            \
+      const char* const rightText = leftText ? SteadyText(*this, t, right) : nullptr;     \
+      if (UNLIKELY(!rightText)) goto original;                                            \
+      truth = TEXT_##Cmp(leftText, rightText);                                            \
+      if (IsCountedBits(right)) above = right & ~uint64_t{0xFF};                          \
     }                                                                                     \
     FUSED_RUN(4);                                                                         \
     pc += 5;                                                                              \

@@ -108,16 +108,14 @@ struct HArray {
   }
   // A key at its place in a run of consecutive keys from the first: the bisection would find
   // it there too, and the last entry it examines is the one found. Null otherwise.
-  // When all the keys are one run (the last is the first + count - 1: sorted distinct keys),
-  // entry i holds key first + i without reading it: a loop striding over a large array then
-  // touches only the entries it stores to.
+  // Entry i is the place of key first + i; its own key says whether it holds it (the keys are
+  // sorted and distinct). Every caller reads that entry's value next, so the test touches no
+  // other memory.
   HArrayEntry* FindInRun(int32_t key) {
     if (count <= 0) return nullptr;
     const uint32_t i = static_cast<uint32_t>(key) - static_cast<uint32_t>(data[0].key);
     if (i >= static_cast<uint32_t>(count)) return nullptr;
-    const bool oneRun = static_cast<uint32_t>(data[count - 1].key) - static_cast<uint32_t>(data[0].key) ==
-                        static_cast<uint32_t>(count - 1);
-    if (!oneRun && data[i].key != key) return nullptr;
+    if (data[i].key != key) return nullptr;
     lastMid = static_cast<int32_t>(i);
     return &data[i];
   }

@@ -10,8 +10,13 @@
 // letters other than one letter in two cases, two bytes from 0x80 on) decide the first level.
 // Only a hyphen or an apostrophe there, or the same letter in two cases, needs the full walk,
 // which starts at that unit.
+//
+// The prefix is passed with one test per byte while its bytes are ASCII (each one a unit of
+// its own: no lead byte among them), and unit by unit from its first byte of 0x80 on; the
+// deciding unit's first-level key comes from a table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "res/cp932.h"
@@ -22,7 +27,7 @@ namespace script_text_order {
 // order CompareScriptText gives them: symbols by byte, then digits, then letters ignoring
 // case; every byte from 0x80 on after all of them.
 constexpr uint32_t kSymbols = 1u << 8, kDigits = 2u << 8, kLetters = 3u << 8, kHigh = 4u << 8;
-inline uint32_t FirstLevelKey(uint8_t c) {
+constexpr uint32_t FirstLevelKey(uint8_t c) {
   if (c >= 0x80) return kHigh | c;
   if (c >= '0' && c <= '9') return kDigits | c;
   if (c >= 'a' && c <= 'z') return kLetters | c;
@@ -30,7 +35,16 @@ inline uint32_t FirstLevelKey(uint8_t c) {
   return kSymbols | c;
 }
 
-inline bool IsIgnorable(uint8_t c) { return c == '-' || c == '\''; }
+constexpr bool IsIgnorable(uint8_t c) { return c == '-' || c == '\''; }
+
+// FirstLevelKey by byte, 0 for a hyphen and an apostrophe (which the key cannot order).
+constexpr std::array<uint16_t, 256> MakeKeys() {
+  std::array<uint16_t, 256> keys{};
+  for (int c = 0; c < 256; ++c)
+    keys[c] = IsIgnorable(static_cast<uint8_t>(c)) ? 0 : static_cast<uint16_t>(FirstLevelKey(static_cast<uint8_t>(c)));
+  return keys;
+}
+inline constexpr std::array<uint16_t, 256> kKeys = MakeKeys();
 
 }  // namespace script_text_order
 
@@ -38,10 +52,14 @@ inline bool IsIgnorable(uint8_t c) { return c == '-' || c == '\''; }
 inline int ScriptTextOrder(const char* a, const char* b) {
   auto* p = reinterpret_cast<const uint8_t*>(a);
   auto* q = reinterpret_cast<const uint8_t*>(b);
-  // The byte-equal prefix, unit by unit.
+  // The byte-equal prefix: ASCII bytes one test each, other bytes unit by unit.
   for (;;) {
     const uint8_t c = *p;
     if (c != *q) break;
+    if (__builtin_expect(static_cast<uint8_t>(c - 1) < 0x7F, 1)) {
+      ++p, ++q;
+      continue;
+    }
     if (!c) return 0;
     if (IsCp932LeadByte(c) && p[1]) {
       if (p[1] != q[1]) {
@@ -55,9 +73,7 @@ inline int ScriptTextOrder(const char* a, const char* b) {
   }
   const uint8_t x = *p, y = *q;
   if (!x || !y) return x ? 1 : -1;  // a text that goes on after the other sorts after it
-  if (!script_text_order::IsIgnorable(x) && !script_text_order::IsIgnorable(y)) {
-    const uint32_t kx = script_text_order::FirstLevelKey(x), ky = script_text_order::FirstLevelKey(y);
-    if (kx != ky) return kx < ky ? -1 : 1;
-  }
+  const uint32_t kx = script_text_order::kKeys[x], ky = script_text_order::kKeys[y];
+  if (kx && ky && kx != ky) return kx < ky ? -1 : 1;
   return CompareScriptText(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q));
 }

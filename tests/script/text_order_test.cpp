@@ -63,4 +63,34 @@ TEST(ScriptTextOrderTest, OrdersTheKnownCases) {
   for (const Case& c : cases) EXPECT_EQ(Sign(ScriptTextOrder(c.a, c.b)), c.sign) << c.a << " " << c.b;
 }
 
+// Pairs the byte-equal prefix and the table of first-level keys decide, each against the full
+// order and its known sign: ASCII and double-byte prefixes, equal prefixes longer than 8 and
+// 16 bytes, single bytes from 0x80 on inside the prefix and at the deciding unit, a
+// double-byte character whose second byte is ASCII, empty texts, one text a prefix of the
+// other, and the units the key cannot order (hyphen, apostrophe, a letter in two cases).
+TEST(ScriptTextOrderTest, OrdersPrefixesAndUnitsOfEveryKind) {
+  struct Case {
+    std::string a, b;
+    int sign;
+  };
+  const std::string p9 = "abcdefghi", p17 = "abcdefghijklmnopq", j = "\x82\xA0\x82\xA2";  // two kana
+  const Case cases[] = {
+      {"", "", 0},                 {"", "a", -1},                 {"a", "", 1},
+      {"", "\x81\x40", -1},        {"", "-", -1},                 {p9, p9, 0},
+      {p9 + "a", p9 + "b", -1},    {p9 + "b", p9 + "A", 1},       {p9, p9 + "0", -1},
+      {p17 + "z", p17 + "Z", -1},  {p17 + "9", p17 + "_", 1},     {p17 + "co-op", p17 + "coop", 1},
+      {p17, p17 + "'", -1},        {p17 + "x\xA1", p17 + "x\xA1", 0}, {p17 + "\xA1" "a", p17 + "\xA1" "b", -1},
+      {j + "a", j + "b", -1},      {j, j + "\x81\x40", -1},       {j + "\x82\xA4", j + "\x82\xA2", 1},
+      {"\x83\x41", "\x83\x61", -1}, {"\x83\x61", "\x83\x41", 1},  {"x\x83\x41y", "x\x83\x41z", -1},
+      {"a\x80" "b", "a\x80" "c", -1}, {"a\xFD", "a\xFE", -1},      {"a\xFF" "b", "a\xFF" "B", -1},
+      {"k\x81", "k\x81", 0},       {"k\x81", "k\x81\x40", -1},    {"k\x81\x40", "k\x81", 1},
+      {"z", "\x81\x40", -1},       {"\xA1", "~", 1},              {p9 + "-", p9 + "'", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.a + "' '" + c.b + "'");
+    EXPECT_EQ(Sign(CompareScriptText(c.a.c_str(), c.b.c_str())), c.sign);
+    EXPECT_EQ(Sign(ScriptTextOrder(c.a.c_str(), c.b.c_str())), c.sign);
+  }
+}
+
 }  // namespace
