@@ -173,46 +173,45 @@ inline void ReleaseOperand(HSystem& s, HThread& t, HValue& v) {
 }
 
 // The characters of a String or Text operand as the comparison tables read them (AsString's:
-// a string constant's replacement when the run has one, "" where it gives none).
+// a string constant's replacement when the run has one, "" where it gives none), with their
+// length: a text's as its pool keeps it, a constant's measured once per image, a
+// replacement's measured here (replacements are rare).
 inline bool IsStringLikeBits(uint64_t b) {
   return static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String) ||
          static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::Text);
 }
-inline const char* OperandText(const HSystem& s, uint64_t b) {
+struct HChars {
+  const char* text;
+  size_t length;
+};
+inline HChars OperandChars(HSystem& s, uint64_t b) {
   const uint32_t u = Payload(b);
   if (static_cast<uint8_t>(b) == static_cast<uint8_t>(HValueType::String)) {
-    if (const char* replaced = s.stringOverrides.Find(u)) return replaced;
-    return u < s.image.size ? reinterpret_cast<const char*>(s.image.Bytes() + u) : "";
+    if (const char* replaced = s.stringOverrides.Find(u)) return {replaced, std::strlen(replaced)};
+    if (u >= s.image.size) return {"", 0};
+    const char* c = reinterpret_cast<const char*>(s.image.Bytes() + u);
+    return {c, s.texts.constantLengths.Of(c, u, s.image.size)};
   }
-  return u < 128 ? s.texts.texts[u].Text() : "";
-}
-// Byte-exact equality. The same characters (one text on both sides) are equal at once, and
-// most unequal texts differ within their first bytes, which are compared here without a call.
-inline bool TextsEqual(const char* a, const char* b) {
-  if (a == b) return true;
-  for (int i = 0; i < 8; ++i) {
-    if (a[i] != b[i]) return false;
-    if (!a[i]) return true;
-  }
-  return std::strcmp(a + 8, b + 8) == 0;
+  if (u >= 128) return {"", 0};
+  return {s.texts.texts[u].Text(), s.texts.lengths[u]};
 }
 
 // The characters of a String or Text for a comparison of two locals, when copying it (the
 // push) and then releasing it (the comparison consuming it) leaves every count as it was: a
 // text live, its pool count at least 1 and at least two below the sticky ceiling, its thread
-// count two inside its range (the same text may be both operands). Null otherwise, and for
-// every other value. Strings are not counted. One look at the type gives both the test and the
-// characters.
-inline const char* SteadyText(const HSystem& s, const HThread& t, uint64_t v) {
+// count two inside its range (the same text may be both operands). Null characters otherwise,
+// and for every other value. Strings are not counted. One look at the type gives both the test
+// and the characters.
+inline HChars SteadyChars(HSystem& s, const HThread& t, uint64_t v) {
   const uint32_t slot = Payload(v);
   if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
-    if (slot >= 128 || !s.texts.live[slot]) return nullptr;
+    if (slot >= 128 || !s.texts.live[slot]) return {nullptr, 0};
     const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
-    if (pool < 1 || pool > HTextPool::kCountCeiling - 3 || mine > 32765 || mine < -32766) return nullptr;
-    return s.texts.texts[slot].Text();
+    if (pool < 1 || pool > HTextPool::kCountCeiling - 3 || mine > 32765 || mine < -32766) return {nullptr, 0};
+    return {s.texts.texts[slot].Text(), s.texts.lengths[slot]};
   }
-  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::String)) return OperandText(s, v);
-  return nullptr;
+  if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::String)) return OperandChars(s, v);
+  return {nullptr, 0};
 }
 
 // True when a slot in [from, to) holds a counted value: the release loops below run only then,
@@ -439,12 +438,13 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
 // integers), two strings or texts inline too (`TextTest` on their characters, computed before
 // the operands are released, left first, as the table's cells do), every other pair through
 // its table.
-#define TEXT_EQUAL(a, b) TextsEqual(a, b)
-#define TEXT_NOT_EQUAL(a, b) !TextsEqual(a, b)
-#define TEXT_GREATER(a, b) (ScriptTextOrder(a, b) > 0)
-#define TEXT_GREATER_EQUAL(a, b) (ScriptTextOrder(a, b) >= 0)
-#define TEXT_LESS(a, b) (ScriptTextOrder(a, b) < 0)
-#define TEXT_LESS_EQUAL(a, b) (ScriptTextOrder(a, b) <= 0)
+#define TEXT_EQUAL(a, b) ScriptTextsEqual(a.text, a.length, b.text, b.length)
+#define TEXT_NOT_EQUAL(a, b) !ScriptTextsEqual(a.text, a.length, b.text, b.length)
+#define TEXT_ORDER(a, b) ScriptTextOrder(a.text, a.length, b.text, b.length)
+#define TEXT_GREATER(a, b) (TEXT_ORDER(a, b) > 0)
+#define TEXT_GREATER_EQUAL(a, b) (TEXT_ORDER(a, b) >= 0)
+#define TEXT_LESS(a, b) (TEXT_ORDER(a, b) < 0)
+#define TEXT_LESS_EQUAL(a, b) (TEXT_ORDER(a, b) <= 0)
 #define TEXT_Equal TEXT_EQUAL
 #define TEXT_NotEqual TEXT_NOT_EQUAL
 #define TEXT_Greater TEXT_GREATER
@@ -461,7 +461,8 @@ int64_t HSystem::Interpret(HThread& t, int64_t budget) {
     }                                                                                  \
     --sp;                                                                              \
     if (IsStringLikeBits(l_) && IsStringLikeBits(r_)) {                                \
-      const bool texts_ = TextTest(OperandText(*this, l_), OperandText(*this, r_));    \
+      const HChars lc_ = OperandChars(*this, l_), rc_ = OperandChars(*this, r_);         \
+      const bool texts_ = TextTest(lc_, rc_);                                          \
       ReleaseOperand(*this, t, st[sp - 1]);                                            \
       ReleaseOperand(*this, t, st[sp]);                                                \
       COMPARISON_RESULT(texts_);                                                       \
@@ -898,7 +899,7 @@ op_LessEqual:
     BRANCH_ON(truth, right);                                                \
   }
 // if (a cmp b): PushLocal a, PushLocal b, comparison, JumpIfFalse. Two plain Ints, or two
-// strings or texts whose copies the comparison lets go again (SteadyText): then the counts
+// strings or texts whose copies the comparison lets go again (SteadyChars): then the counts
 // end as they began, and a text operand is left above the top as released (its type False).
 #define LOCAL_LOCAL_BRANCH(Cmp)                                                           \
   {                                                                                       \
@@ -912,9 +913,9 @@ op_LessEqual:
     if (LIKELY(IsPlainInt(left) && IsPlainInt(right))) {                                  \
       truth = static_cast<int64_t>(left) TEST_##Cmp static_cast<int64_t>(right);          \
     } else {                                                                              \
-      const char* const leftText = SteadyText(*this, t, left);                            \
-      const char* const rightText = leftText ? SteadyText(*this, t, right) : nullptr;     \
-      if (UNLIKELY(!rightText)) goto original;                                            \
+      const HChars leftText = SteadyChars(*this, t, left);                                \
+      const HChars rightText = leftText.text ? SteadyChars(*this, t, right) : HChars{};   \
+      if (UNLIKELY(!rightText.text)) goto original;                                       \
       truth = TEXT_##Cmp(leftText, rightText);                                            \
       if (IsCountedBits(right)) above = right & ~uint64_t{0xFF};                          \
     }                                                                                     \
@@ -1253,6 +1254,7 @@ yield:
 #undef TEXT_GREATER_EQUAL
 #undef TEXT_LESS
 #undef TEXT_LESS_EQUAL
+#undef TEXT_ORDER
 #undef TEXT_Equal
 #undef TEXT_NotEqual
 #undef TEXT_Greater

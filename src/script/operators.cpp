@@ -141,9 +141,12 @@ inline const char* OperandChars(HSystem& s, const HValue& v, size_t& length) {
     length = s.texts.constantLengths.Of(c, v.u, s.image.size);
     return c;
   }
-  const char* c = v.u < 128 ? s.texts.texts[v.u].Text() : "";
-  length = std::strlen(c);
-  return c;
+  if (v.u >= 128) {
+    length = 0;
+    return "";
+  }
+  length = s.texts.lengths[v.u];
+  return s.texts.texts[v.u].Text();
 }
 
 // Copies n bytes of a text's characters. The operands of a concatenation are mostly short:
@@ -183,6 +186,7 @@ void HSystem::OpAdd(HThread& t, HValue& l, HValue& r) {
     CopyCharacters(joined + ll, right, lr);
     joined[ll + lr] = 0;
     texts.texts[sum.u].Adopt(joined);
+    texts.lengths[sum.u] = static_cast<uint32_t>(ll + lr);
     texts.translated[sum.u] = IsTranslated(l) || IsTranslated(r);
     ReleaseBoth(*this, t, l, r);
     l = sum;

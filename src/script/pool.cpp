@@ -99,6 +99,7 @@ void HTextPool::FreeCharacters(int slot) {
   // the bytes it counted are given back here, as its release would have.
   char* block = const_cast<char*>(s.Text());
   new (&s) HString();
+  lengths[slot] = 0;
   ReleaseMemory(length + 1);
   if (!blocks.Keep(block, length)) std::free(block);
 }
@@ -232,6 +233,7 @@ template struct HPoolCounts<256>;
 void HTextPool::Reset() {
   ResetCounts();
   for (HString& s : texts) s.Set(nullptr);
+  for (uint32_t& n : lengths) n = 0;
   for (bool& t : translated) t = false;
   blocks.Clear();
   constantLengths.Clear();
@@ -255,6 +257,7 @@ static void SwapCounts(HPoolCounts<N>& a, HPoolCounts<N>& b) noexcept {
 void HTextPool::Swap(HTextPool& other) noexcept {
   SwapCounts<128>(*this, other);
   for (int i = 0; i < kSlots; ++i) std::swap(texts[i], other.texts[i]);
+  for (int i = 0; i < kSlots; ++i) std::swap(lengths[i], other.lengths[i]);
 }
 
 void HArrayPool::Swap(HArrayPool& other) noexcept {
@@ -286,7 +289,10 @@ void HTextPool::Save(HByteBuffer& out) const {
 void HTextPool::Restore(HByteBuffer& in) {
   try {
     inUse = in.ReadValue<int32_t>();
-    for (HString& s : texts) in.ReadString(s);
+    for (int i = 0; i < kSlots; ++i) {
+      in.ReadString(texts[i]);
+      lengths[i] = static_cast<uint32_t>(std::strlen(texts[i].Text()));
+    }
     RestoreLists(*this, in);
     for (bool& t : translated) t = true;
   } catch (HException*) {

@@ -233,6 +233,10 @@ struct HTextPool : HPoolCounts<128> {
   // machine has replacements (HSystem::IsTranslated).
   bool translated[128] = {};
   HConstantLengths constantLengths;  // not saved
+  // Not saved: each text's length (strlen of texts[i]), set wherever a text's characters are
+  // set (a new text, a concatenation, a freed slot, a restore, a reset, a swap), so that the
+  // comparisons read a text a word at a time without reading past it.
+  uint32_t lengths[128] = {};
 
   // Storage for a text of `length` characters and its NUL, counted against the memory
   // budget (raises the out-of-memory HAllocException past it): a kept block of a freed text

@@ -11,12 +11,15 @@
 // Only a hyphen or an apostrophe there, or the same letter in two cases, needs the full walk,
 // which starts at that unit.
 //
-// The prefix is passed with one test per byte while its bytes are ASCII (each one a unit of
-// its own: no lead byte among them), and unit by unit from its first byte of 0x80 on; the
-// deciding unit's first-level key comes from a table.
+// With the texts' lengths known, the byte-equal prefix is found a word at a time (never
+// reading past either text: the shorter one's NUL is the last byte compared). When the prefix
+// is ASCII, every byte of it is a unit of its own and the first differing byte starts a unit;
+// otherwise its units are walked from its start (a double-byte character whose second bytes
+// differ is decided by them). The deciding unit's first-level key comes from a table.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "res/cp932.h"
@@ -46,34 +49,114 @@ constexpr std::array<uint16_t, 256> MakeKeys() {
 }
 inline constexpr std::array<uint16_t, 256> kKeys = MakeKeys();
 
-}  // namespace script_text_order
-
-// <0, 0 or >0, always with the sign CompareScriptText(a, b) gives.
-inline int ScriptTextOrder(const char* a, const char* b) {
-  auto* p = reinterpret_cast<const uint8_t*>(a);
-  auto* q = reinterpret_cast<const uint8_t*>(b);
-  // The byte-equal prefix: ASCII bytes one test each, other bytes unit by unit.
-  for (;;) {
-    const uint8_t c = *p;
-    if (c != *q) break;
-    if (__builtin_expect(static_cast<uint8_t>(c - 1) < 0x7F, 1)) {
-      ++p, ++q;
-      continue;
-    }
-    if (!c) return 0;
-    if (IsCp932LeadByte(c) && p[1]) {
-      if (p[1] != q[1]) {
-        // The same lead byte, different second bytes: the unit's value decides.
-        return p[1] < q[1] ? -1 : 1;
-      }
-      p += 2, q += 2;
-      continue;
-    }
-    ++p, ++q;
+// W bytes at p as one integer, byte i in bits 8i .. 8i+7 (little-endian hosts).
+template <int W>
+inline uint64_t Load(const uint8_t* p) {
+  if constexpr (W == 8) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+  } else if constexpr (W == 4) {
+    uint32_t v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+  } else if constexpr (W == 2) {
+    uint16_t v;
+    __builtin_memcpy(&v, p, 2);
+    return v;
+  } else {
+    return *p;
   }
+}
+
+// The W bytes at `at`: true when they differ, `found` then the index of the first that does.
+// With kHigh, the bits 7 of p's bytes are gathered into `high` (of the whole word: a byte from
+// 0x80 on at or after the difference only sends the comparison the longer way).
+template <bool kHigh, int W>
+[[gnu::always_inline]] inline bool DiffersIn(const uint8_t* p, const uint8_t* q, size_t at, size_t& found,
+                                             uint64_t& high) {
+  const uint64_t x = Load<W>(p + at), diff = x ^ Load<W>(q + at);
+  if (kHigh) high |= x & 0x8080808080808080ull;
+  if (!diff) return false;
+  found = at + static_cast<size_t>(__builtin_ctzll(diff) >> 3);
+  return true;
+}
+
+// The index of the first byte at which p and q differ among their first m bytes (m when none
+// does), reading only those bytes: whole words, the last one overlapping the one before it
+// when m is no multiple of its width. With kHigh, `high` is nonzero when a byte before that
+// index is 0x80 or more (and may be when only a later byte of the same word is).
+template <bool kHigh>
+[[gnu::always_inline]] inline size_t FirstDifference(const uint8_t* p, const uint8_t* q, size_t m, uint64_t& high) {
+  size_t found = m;
+  if (m >= 8) {
+    size_t at = 0;
+    for (; at + 8 <= m; at += 8)
+      if (DiffersIn<kHigh, 8>(p, q, at, found, high)) return found;
+    if (at < m) DiffersIn<kHigh, 8>(p, q, m - 8, found, high);
+  } else if (m >= 4) {
+    if (!DiffersIn<kHigh, 4>(p, q, 0, found, high)) DiffersIn<kHigh, 4>(p, q, m - 4, found, high);
+  } else if (m >= 2) {
+    if (!DiffersIn<kHigh, 2>(p, q, 0, found, high)) DiffersIn<kHigh, 2>(p, q, m - 2, found, high);
+  } else if (m == 1) {
+    DiffersIn<kHigh, 1>(p, q, 0, found, high);
+  }
+  return found;
+}
+
+// The order at the first differing unit (x = *p and y = *q differ), as the walk would give it.
+inline int DecideAtUnit(const uint8_t* p, const uint8_t* q) {
   const uint8_t x = *p, y = *q;
   if (!x || !y) return x ? 1 : -1;  // a text that goes on after the other sorts after it
-  const uint32_t kx = script_text_order::kKeys[x], ky = script_text_order::kKeys[y];
+  const uint32_t kx = kKeys[x], ky = kKeys[y];
   if (kx && ky && kx != ky) return kx < ky ? -1 : 1;
   return CompareScriptText(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q));
+}
+
+// The order when bytes from 0x80 on may lie before k, the first differing byte: the units
+// from the start, a lead byte and its second byte whole while both lie before k.
+[[gnu::noinline]] inline int OrderAfterHighBytes(const uint8_t* p, const uint8_t* q, size_t k) {
+  size_t i = 0;
+  while (i < k) {
+    if (!IsCp932LeadByte(p[i])) {
+      ++i;
+    } else if (i + 1 < k) {
+      i += 2;
+    } else {
+      // The same lead byte, different second bytes (or one text ending after the lead byte):
+      // the unit's value decides.
+      return p[k] < q[k] ? -1 : 1;
+    }
+  }
+  return DecideAtUnit(p + k, q + k);
+}
+
+}  // namespace script_text_order
+
+// <0, 0 or >0, always with the sign CompareScriptText(a, b) gives; la and lb are the texts'
+// lengths (strlen).
+inline int ScriptTextOrder(const char* a, size_t la, const char* b, size_t lb) {
+  using namespace script_text_order;
+  auto* p = reinterpret_cast<const uint8_t*>(a);
+  auto* q = reinterpret_cast<const uint8_t*>(b);
+  const size_t n = la < lb ? la : lb;
+  uint64_t high = 0;
+  // Byte n is a character or the NUL on both sides.
+  const size_t k = FirstDifference<true>(p, q, n + 1, high);
+  if (k > n) return 0;
+  if (__builtin_expect(high != 0, 0)) return OrderAfterHighBytes(p, q, k);
+  return DecideAtUnit(p + k, q + k);
+}
+
+inline int ScriptTextOrder(const char* a, const char* b) {
+  return ScriptTextOrder(a, __builtin_strlen(a), b, __builtin_strlen(b));
+}
+
+// Byte-exact equality; la and lb are the texts' lengths (strlen).
+inline bool ScriptTextsEqual(const char* a, size_t la, const char* b, size_t lb) {
+  if (la != lb) return false;
+  if (a == b) return true;
+  uint64_t unused = 0;
+  return script_text_order::FirstDifference<false>(reinterpret_cast<const uint8_t*>(a),
+                                                   reinterpret_cast<const uint8_t*>(b), la, unused) == la;
 }

@@ -1,4 +1,6 @@
 // Value operations with their counting discipline (see value.h), variables and flags.
+#include <cstring>
+
 #include "res/exception.h"
 #include "res/messages.h"
 #include "script/system.h"
@@ -93,6 +95,7 @@ HValue HSystem::NewText(const char* characters) {
   int slot = AllocateText();
   Current().textRefs[slot] = 1;
   texts.texts[slot].Set(characters ? characters : "");
+  texts.lengths[slot] = static_cast<uint32_t>(std::strlen(texts.texts[slot].Text()));
   texts.translated[slot] = false;
   return HValue::Ref(HValueType::Text, static_cast<uint32_t>(slot));
 }

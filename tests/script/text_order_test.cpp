@@ -4,6 +4,7 @@
 // byte left alone at the end), and random longer texts sharing prefixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,6 +91,40 @@ TEST(ScriptTextOrderTest, OrdersPrefixesAndUnitsOfEveryKind) {
     SCOPED_TRACE("'" + c.a + "' '" + c.b + "'");
     EXPECT_EQ(Sign(CompareScriptText(c.a.c_str(), c.b.c_str())), c.sign);
     EXPECT_EQ(Sign(ScriptTextOrder(c.a.c_str(), c.b.c_str())), c.sign);
+  }
+}
+
+// Equality with the lengths given is byte equality, and the order with the lengths given is
+// the full order, for texts of every length from 0 to 40 around the word widths, equal or
+// differing at every position (by an ASCII byte, a byte from 0x80 on, the end of one text),
+// the texts placed at every alignment.
+TEST(ScriptTextOrderTest, WordAtATimeComparisonsAgreeWithTheBytesAtEveryLengthAndPlace) {
+  const char kinds[] = {'b', 'B', '\xA1', '-', '\x81'};
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::string base = std::string("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH").substr(0, n);
+    for (size_t at = 0; at <= n; ++at) {
+      for (char kind : kinds) {
+        std::string other = base.substr(0, at);
+        if (at < n || kind != 'b') other += kind;
+        other += base.substr(at < n ? at + 1 : n);
+        for (size_t shift : {0, 1, 3, 7}) {
+          // Each text copied to its own exact-size block, so that a read past either one is seen.
+          std::vector<char> x(base.begin(), base.end()), y(other.begin(), other.end());
+          x.push_back(0);
+          y.push_back(0);
+          std::vector<char> px(shift + x.size()), py(shift + y.size());
+          std::copy(x.begin(), x.end(), px.begin() + static_cast<long>(shift));
+          std::copy(y.begin(), y.end(), py.begin() + static_cast<long>(shift));
+          const char* a = px.data() + shift;
+          const char* b = py.data() + shift;
+          SCOPED_TRACE("'" + base + "' '" + other + "'");
+          ASSERT_EQ(ScriptTextsEqual(a, base.size(), b, other.size()), base == other);
+          ASSERT_EQ(ScriptTextsEqual(a, base.size(), a, base.size()), true);
+          ASSERT_EQ(Sign(ScriptTextOrder(a, base.size(), b, other.size())), Sign(CompareScriptText(a, b)));
+          ASSERT_EQ(Sign(ScriptTextOrder(b, other.size(), a, base.size())), Sign(CompareScriptText(b, a)));
+        }
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "res/heap.h"
 #include "res/memory.h"
 #include "script/script_messages.h"
 #include "script_fixture.h"
@@ -298,6 +299,46 @@ TEST_F(ConcatenationStepsTest, AFaultyAssignmentOfAConcatenationNamesTheAssignme
   EXPECT_EQ(Run(b, 1).message, expected);
   EXPECT_EQ(Run(b, 0).message, expected);
   for (int64_t budget : {2, 50, 200}) EXPECT_EQ(Run(b, budget).message, expected) << budget;
+}
+
+// Each text's length as its pool keeps it (the comparisons read texts a word at a time up to
+// it) is its strlen after every way a text's characters are set: made, joined, freed, a
+// restore (also of a damaged field with a NUL inside), a swap and a reset.
+TEST_F(TextStorageTest, EveryTextsKeptLengthIsItsLength) {
+  auto expectLengths = [&](HTextPool& pool, const char* where) {
+    SCOPED_TRACE(where);
+    for (int s = 0; s < 128; ++s) ASSERT_EQ(pool.lengths[s], std::strlen(pool.texts[s].Text())) << s;
+  };
+  HValue a = Text("abcdefghijklmnopqrstuvwxyz"), b = Text("");
+  HValue c = Join(Text("abc"), Text("de"));
+  HValue d = Join(Text("\x82\xA0\x82\xA2"), Text("xyz"));
+  expectLengths(sys().texts, "made and joined");
+  sys().Release(c);
+  HValue e = Join(Text("vw"), Text("xyz"));  // takes the freed block of five
+  expectLengths(sys().texts, "freed and taken again");
+  HByteBuffer out;
+  sys().texts.Save(out);
+  // A second pool restored from the saved form, one field damaged to hold a NUL inside.
+  HTextPool restored;
+  HByteBuffer in;
+  in.Resize(out.position);
+  std::memcpy(in.data, out.data, static_cast<size_t>(out.position));
+  const std::string saved(reinterpret_cast<const char*>(out.data), static_cast<size_t>(out.position));
+  const size_t at = saved.find("abcdefghij");
+  ASSERT_NE(at, std::string::npos);
+  in.data[at + 5] = 0;
+  restored.Restore(in);
+  expectLengths(restored, "restored");
+  EXPECT_EQ(restored.lengths[a.u], 5u);
+  restored.Swap(sys().texts);
+  expectLengths(sys().texts, "swapped in");
+  expectLengths(restored, "swapped out");
+  EXPECT_EQ(restored.lengths[a.u], 26u);
+  EXPECT_EQ(restored.lengths[d.u], 7u);
+  restored.Reset();
+  expectLengths(restored, "reset");
+  for (HValue* v : {&a, &b, &d, &e}) sys().Release(*v);
+  expectLengths(sys().texts, "all freed");
 }
 
 }  // namespace
