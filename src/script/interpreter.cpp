@@ -198,14 +198,15 @@ inline HChars OperandChars(HSystem& s, uint64_t b) {
 
 // The characters of a String or Text for a comparison of two locals, when copying it (the
 // push) and then releasing it (the comparison consuming it) leaves every count as it was: a
-// text live, its pool count at least 1 and at least two below the sticky ceiling, its thread
-// count two inside its range (the same text may be both operands). Null characters otherwise,
-// and for every other value. Strings are not counted. One look at the type gives both the test
-// and the characters.
+// text's pool count at least 1 and at least two below the sticky ceiling, its thread count two
+// inside its range (the same text may be both operands). Null characters otherwise, and for
+// every other value. Strings are not counted; nor is a text whose slot is not live (copying
+// and releasing it change nothing), so the counts alone decide. One look at the type gives
+// both the test and the characters.
 inline HChars SteadyChars(HSystem& s, const HThread& t, uint64_t v) {
   const uint32_t slot = Payload(v);
   if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
-    if (slot >= 128 || !s.texts.live[slot]) return {nullptr, 0};
+    if (slot >= 128) return {nullptr, 0};
     const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
     if (pool < 1 || pool > HTextPool::kCountCeiling - 3 || mine > 32765 || mine < -32766) return {nullptr, 0};
     return {s.texts.texts[slot].Text(), s.texts.lengths[slot]};

@@ -40,11 +40,13 @@ constexpr uint32_t FirstLevelKey(uint8_t c) {
 
 constexpr bool IsIgnorable(uint8_t c) { return c == '-' || c == '\''; }
 
-// FirstLevelKey by byte, 0 for a hyphen and an apostrophe (which the key cannot order).
+// FirstLevelKey by byte, 0 for a hyphen and an apostrophe (which the key cannot order), and 1
+// for the NUL: a text that ends where the other goes on with a unit sorts first.
 constexpr std::array<uint16_t, 256> MakeKeys() {
   std::array<uint16_t, 256> keys{};
-  for (int c = 0; c < 256; ++c)
+  for (int c = 1; c < 256; ++c)
     keys[c] = IsIgnorable(static_cast<uint8_t>(c)) ? 0 : static_cast<uint16_t>(FirstLevelKey(static_cast<uint8_t>(c)));
+  keys[0] = 1;
   return keys;
 }
 inline constexpr std::array<uint16_t, 256> kKeys = MakeKeys();
@@ -105,10 +107,10 @@ template <bool kHigh>
 }
 
 // The order at the first differing unit (x = *p and y = *q differ), as the walk would give it.
+// A text ending where the other goes on with a hyphen or an apostrophe takes the walk too,
+// which sorts it first as well.
 inline int DecideAtUnit(const uint8_t* p, const uint8_t* q) {
-  const uint8_t x = *p, y = *q;
-  if (!x || !y) return x ? 1 : -1;  // a text that goes on after the other sorts after it
-  const uint32_t kx = kKeys[x], ky = kKeys[y];
+  const uint32_t kx = kKeys[*p], ky = kKeys[*q];
   if (kx && ky && kx != ky) return kx < ky ? -1 : 1;
   return CompareScriptText(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q));
 }
