@@ -1174,6 +1174,50 @@ TEST_F(FusedPairsTest, ElementLoadsAndTakenValuesRunAsTheirInstructionsDo) {
   EXPECT_EQ(sys().arrays.arrays[Global(1).u].Find(1)->value.type, T::Text);
 }
 
+// Two locals compared as a condition where one holds a text whose slot is not live, with a
+// count on it (damaged data): pushing and releasing it change no count, so the condition runs
+// as one step there too, and leaves what the instructions leave, at every budget.
+TEST_F(FusedPairsTest, ATextWhoseSlotIsNotLiveComparesAsItsInstructionsDo) {
+  ImageBuilder b;
+  b.Enter(0, 2).Global(kOpPushGlobal, 0).Local(kOpStoreLocal, 0).PushString("abc").Local(kOpStoreLocal, 1);
+  int key = 1;
+  const int pairs[][2] = {{0, 1}, {1, 0}, {0, 0}};
+  for (HOpcode op : {kOpEqual, kOpNotEqual, kOpGreater, kOpGreaterEqual, kOpLess, kOpLessEqual}) {
+    for (const auto& p : pairs) {
+      b.Local(kOpPushLocal, static_cast<int8_t>(p[0])).Local(kOpPushLocal, static_cast<int8_t>(p[1])).Op(op);
+      uint32_t j = b.Jump(kOpJumpIfFalse);
+      b.PushInt(key).Global(kOpStoreGlobal, 1);
+      b.Patch(j, b.Here());
+      ++key;
+    }
+  }
+  b.Op(kOpReturn);
+  auto run = [&](int64_t budget, bool stepped) {
+    LoadOnCleanStack(b);
+    const HValue dead = HValue::Ref(T::Text, 77);  // slot 77: free, its characters ""
+    EXPECT_FALSE(sys().texts.live[77]);
+    sys().texts.refCount[77] = 5;  // a count a damaged save can leave on a free slot
+    Global(0) = dead;
+    HThread& t = thread(0);
+    t.yieldNow = false;
+    int64_t executed = sys().Execute(t, stepped ? 1 : budget);
+    while (t.state == HThread::Running && !t.yieldNow) executed += sys().Execute(t, 1);
+    Outcome o = Capture(executed);
+    o.bytes.push_back(static_cast<uint8_t>(Global(1).i));
+    return o;
+  };
+  const Outcome steps = run(1, true);
+  EXPECT_EQ(steps.state, 0);
+  EXPECT_EQ(Global(1).i, 18);  // "" <= "" last: true
+  Outcome unbounded = run(0, false);
+  unbounded.executed = steps.executed;
+  EXPECT_TRUE(unbounded == steps);
+  for (int64_t budget = 2; budget <= steps.executed + 1; ++budget) {
+    SCOPED_TRACE(budget);
+    EXPECT_TRUE(run(budget, false) == steps);
+  }
+}
+
 // A fault in a later instruction of a sequence, or the stack filling up inside one: the
 // message names that instruction, and the run leaves the state the single steps leave, at
 // every budget.
