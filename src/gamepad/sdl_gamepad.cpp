@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr uint32_t kLookForPadsMs = 250;
+
 SDL_GameController* Pad(void* p) { return static_cast<SDL_GameController*>(p); }
 
 struct ButtonOf {
@@ -78,8 +80,15 @@ PadState SdlGamepad::Read() const {
 
 void SdlGamepad::Poll(WindowEvents& events, Window& window, int clientWidth, int clientHeight, uint32_t nowMs) {
   if (!started_) return;
+  // Without a pad, SDL's look for one plugged in (a walk of its input devices, a good part of
+  // a still scene's cost) is made a few times a second, not every tick: a pad appears within a
+  // quarter of a second. A pad in use is read, and watched for its removal, every tick. The
+  // events of pads SDL is told of directly (virtual ones) are queued at once and seen below.
+  if (controller_ || !polled_ || uint32_t(nowMs - lastLookMs_) >= kLookForPadsMs) {
+    lastLookMs_ = nowMs;
+    SDL_PumpEvents();
+  }
   // Only the controller events are taken from SDL's queue; the audio backend shares it.
-  SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEREMOVED) > 0) {
     if (e.type == SDL_CONTROLLERDEVICEADDED) Open(e.cdevice.which);

@@ -30,6 +30,7 @@ class SdlGamepad : public InputSource {
   int32_t instance_ = -1;
   uint32_t lastMs_ = 0;
   bool polled_ = false;
+  uint32_t lastLookMs_ = 0;  // when SDL last looked for pads plugged in (without a pad)
   GamepadMapper mapper_;
 };
 

@@ -341,6 +341,31 @@ TEST_F(QtWindowTest, ThePointerMovesAndReadsInClientPixelsInBothPresentations) {
   EXPECT_EQ(y, 600);
 }
 
+// The area's place on the screen is kept between ticks: it must follow the window's moves
+// and the area's own (the menu bar going in full screen, coming back after it).
+TEST_F(QtWindowTest, ThePointerReadFollowsTheWindowAndTheAreaWhenTheyMove) {
+  auto* area = static_cast<QtGameArea*>(Area());
+  auto readAt = [&](QPoint inArea) {
+    area->TrackPointer(true, area->mapToGlobal(inArea));
+    int x = -1, y = -1;
+    window.GetPointer(x, y);
+    return QPoint(x, y);
+  };
+  EXPECT_EQ(readAt(QPoint(10, 20)), QPoint(10, 20));
+  for (const QPoint step : {QPoint(37, 23), QPoint(-11, 5)}) {
+    window.move(window.pos() + step);
+    QApplication::processEvents();
+    EXPECT_EQ(readAt(QPoint(10, 20)), QPoint(10, 20)) << step.x();
+  }
+  window.SetFullScreen(true);
+  QApplication::processEvents();
+  const QRect r = area->PictureRect();
+  EXPECT_EQ(readAt(r.topLeft()), QPoint(0, 0));
+  window.SetFullScreen(false);
+  QApplication::processEvents();
+  EXPECT_EQ(readAt(QPoint(10, 20)), QPoint(10, 20));
+}
+
 TEST_F(QtWindowTest, CentreDialogPlacesADialogOverTheGameArea) {
   QDialog dialog(&window);
   dialog.resize(201, 101);

@@ -169,6 +169,24 @@ void QtGameArea::TrackPointer(bool inside, QPoint global) {
   pointerGlobal_ = global;
 }
 
+QPoint QtGameArea::FromScreen(QPoint global) {
+  if (!placeKnown_) {
+    place_ = mapToGlobal(QPoint(0, 0));
+    placeKnown_ = true;
+  }
+  return global - place_;
+}
+
+void QtGameArea::moveEvent(QMoveEvent* e) {
+  ForgetPlace();
+  QWidget::moveEvent(e);
+}
+
+void QtGameArea::resizeEvent(QResizeEvent* e) {
+  ForgetPlace();
+  QWidget::resizeEvent(e);
+}
+
 void QtGameArea::enterEvent(QEnterEvent* e) { TrackPointer(true, e->globalPosition().toPoint()); }
 void QtGameArea::leaveEvent(QEvent*) { TrackPointer(false, QPoint()); }
 
@@ -529,15 +547,22 @@ void QtWindow::PresentExactChanges(const uint32_t* pixels, int width, int height
   WaitForFrame();
 }
 
+// The display's refresh rate, asked again after the window moved (it may be on another
+// screen now) and every couple of seconds (a screen's mode can change), not every frame.
+int QtWindow::DisplayRate() {
+  constexpr int kFramesBetweenAsking = 120;
+  if (displayHz_ > 0 && ++framesSinceAsked_ < kFramesBetweenAsking) return displayHz_;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  displayHz_ = s && s->refreshRate() >= 1 ? int(std::lround(s->refreshRate())) : kDefaultRefreshHz;
+  framesSinceAsked_ = 0;
+  return displayHz_;
+}
+
 // Frame pacing: one frame per period of the display's refresh rate (or of the rate set by
 // --max-fps). The wait happens inside the measured tick, so the game's time stays real time;
 // a tick that ran late starts the count anew instead of hurrying to catch up.
 void QtWindow::WaitForFrame() {
-  int hz = fps_;
-  if (hz <= 0) {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    hz = s && s->refreshRate() >= 1 ? int(std::lround(s->refreshRate())) : kDefaultRefreshHz;
-  }
+  const int hz = fps_ > 0 ? fps_ : DisplayRate();
   const auto period = std::chrono::microseconds(1000000 / std::max(hz, 1));
   auto now = std::chrono::steady_clock::now();
   if (nextFrame_ > now) {
@@ -551,11 +576,12 @@ void QtWindow::WaitForFrame() {
 // move is reported there); asking the display every tick would cost a round trip to it each
 // frame. Off the area, the display is asked.
 void QtWindow::GetPointer(int& x, int& y) const {
-  QPoint global;
+  QPoint global, local;
   // A position left over from a drag that ended off the area is not trusted either.
-  if (!area_->TrackedPointer(global) || !area_->rect().contains(area_->mapFromGlobal(global)))
-    global = QCursor::pos(area_->screen());
-  const QPoint c = area_->ToClient(area_->mapFromGlobal(global));
+  const bool tracked = area_->TrackedPointer(global);
+  if (tracked) local = area_->FromScreen(global);
+  if (!tracked || !area_->rect().contains(local)) local = area_->FromScreen(QCursor::pos(area_->screen()));
+  const QPoint c = area_->ToClient(local);
   x = c.x();
   y = c.y();
 }
@@ -587,7 +613,20 @@ void QtWindow::closeEvent(QCloseEvent* e) {
 }
 
 // The maximize box is the player's full-screen switch; the window itself never maximises.
+void QtWindow::moveEvent(QMoveEvent* e) {
+  if (area_) area_->ForgetPlace();
+  displayHz_ = 0;
+  QMainWindow::moveEvent(e);
+}
+
+void QtWindow::resizeEvent(QResizeEvent* e) {
+  if (area_) area_->ForgetPlace();
+  QMainWindow::resizeEvent(e);
+}
+
 void QtWindow::changeEvent(QEvent* e) {
+  if (area_) area_->ForgetPlace();
+  displayHz_ = 0;
   QMainWindow::changeEvent(e);
   if (e->type() != QEvent::WindowStateChange || fullScreen_ || closed_) return;
   if (windowState() & Qt::WindowMaximized) {

@@ -45,9 +45,17 @@ class QtGameArea : public QWidget {
   // pointer is over the area (false otherwise: the system must be asked).
   bool TrackedPointer(QPoint& global) const;
   void TrackPointer(bool inside, QPoint global);
+  // A point on the screen in the area's own coordinates, as mapFromGlobal gives it. The
+  // area's place on the screen is kept between moves: mapping walks the widgets up to the
+  // window each time, a good part of a still scene's tick when it is done every tick.
+  QPoint FromScreen(QPoint global);
+  // The window (or the area in it) moved or changed size.
+  void ForgetPlace() { placeKnown_ = false; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -62,6 +70,8 @@ class QtGameArea : public QWidget {
   QtWindow* owner_;
   bool pointerTracked_ = false;
   QPoint pointerGlobal_;
+  bool placeKnown_ = false;
+  QPoint place_;  // the area's top left on the screen, while placeKnown_
 };
 
 class QtWindow : public QMainWindow, public Window {
@@ -124,6 +134,8 @@ class QtWindow : public QMainWindow, public Window {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void ApplyItem(QAction* action, uint32_t state);
@@ -135,6 +147,7 @@ class QtWindow : public QMainWindow, public Window {
   QAction* selfVoicingAction_ = nullptr;
   int ChooseScale() const;
   void WaitForFrame();
+  int DisplayRate();
   // Copies the frame handed over into the window's own picture when it changed or the picture
   // is new; true when the picture is new (first frame, another size, another back buffer) and
   // must be repainted whole.
@@ -157,6 +170,8 @@ class QtWindow : public QMainWindow, public Window {
   bool fullScreen_ = false;
   bool closed_ = false;
   int fps_ = 0;
+  int displayHz_ = 0;  // the display's rate as last asked (0: ask)
+  int framesSinceAsked_ = 0;
   std::chrono::steady_clock::time_point nextFrame_{};
 };
 
