@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "res/exception.h"
@@ -26,21 +27,29 @@ constexpr int32_t kMaxSpareCapacity = 1024;
 
 // Array and text storage is counted against the memory budget: past it, or when the
 // allocator is exhausted, the game ends with the out-of-memory message.
-HArrayEntry* AllocateArrayEntries(int32_t n) {
-  const size_t bytes = sizeof(HArrayEntry) * static_cast<size_t>(n);
+HArrayEntry* AllocateArrayEntries(int32_t n) { return GrowArrayEntries(nullptr, 0, n); }
+
+// An entry is a plain aggregate of bytes: the block realloc gives is its storage, the kept
+// entries carried over as they are. The budget sees what a fresh block and a copy would make
+// it see: the new block counted while the old one still is, then the old one given back; when
+// the allocator fails, the old block and the budget stay as they were.
+HArrayEntry* GrowArrayEntries(HArrayEntry* entries, int32_t from, int32_t to) {
+  static_assert(std::is_trivially_copyable_v<HArrayEntry> && std::is_trivially_destructible_v<HArrayEntry>);
+  const size_t bytes = sizeof(HArrayEntry) * static_cast<size_t>(to);
   ReserveMemory(bytes);
-  HArrayEntry* entries = new (std::nothrow) HArrayEntry[static_cast<size_t>(n)];
-  if (!entries) {
+  void* block = std::realloc(entries, bytes);
+  if (!block) {
     ReleaseMemory(bytes);
     RaiseOutOfMemory();
   }
-  return entries;
+  ReleaseMemory(sizeof(HArrayEntry) * static_cast<size_t>(from));
+  return static_cast<HArrayEntry*>(block);
 }
 
 void FreeArrayEntries(HArrayEntry* entries, int32_t n) {
   if (!entries) return;
   ReleaseMemory(sizeof(HArrayEntry) * static_cast<size_t>(n));
-  delete[] entries;
+  std::free(entries);
 }
 
 // The text adopts the storage (HString), which gives its length + 1 bytes back when freed:
@@ -165,10 +174,7 @@ void HArray::Resize(int32_t n) {
       if (grown < 8) grown = 8;
       if (grown < n) grown = n;
       if (grown > INT32_MAX) grown = INT32_MAX;
-      HArrayEntry* fresh = AllocateArrayEntries(static_cast<int32_t>(grown));
-      if (count > 0) std::memcpy(static_cast<void*>(fresh), data, sizeof(HArrayEntry) * static_cast<size_t>(count));
-      FreeArrayEntries(data, allocated);
-      data = fresh;
+      data = GrowArrayEntries(data, allocated, static_cast<int32_t>(grown));
       allocated = static_cast<int32_t>(grown);
       ++gArrayGrowthCounts.reallocations;
       gArrayGrowthCounts.entriesCopied += count;

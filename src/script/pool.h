@@ -26,10 +26,13 @@ struct HArrayEntry {
 };
 static_assert(sizeof(HArrayEntry) == 12, "an array entry is 12 bytes: value, key");
 
-// The storage of an array's entries and of a text's characters comes from these two pairs of
-// functions only (entries default to False values; a text buffer is raw bytes, freed with
-// std::free by HString), and for texts from the pool's kept blocks (HTextBlocks below).
+// The storage of an array's entries and of a text's characters comes from these functions
+// only (entries are raw storage: an array writes each entry as it counts it in, and reads none
+// past its count; a text buffer is raw bytes, freed with std::free by HString), and for texts
+// from the pool's kept blocks (HTextBlocks below). Growing entries keeps the first `from`
+// ones, in place when the allocator can extend the block (a large array then moves no entry).
 HArrayEntry* AllocateArrayEntries(int32_t n);
+HArrayEntry* GrowArrayEntries(HArrayEntry* entries, int32_t from, int32_t to);  // from: as allocated
 void FreeArrayEntries(HArrayEntry* entries, int32_t n);  // n: as allocated
 char* AllocateTextStorage(size_t bytes);
 

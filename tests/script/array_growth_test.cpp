@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "res/exception.h"
 #include "res/heap.h"
+#include "res/memory.h"
 #include "script_fixture.h"
 
 namespace {
@@ -189,6 +191,55 @@ TEST_F(ArrayGrowthTest, AScriptFillingAnArraySavesWhatThePlainRulesGive) {
   const HValue v = sys().variables[0];
   ASSERT_EQ(v.type, HValueType::Array);
   EXPECT_EQ(Saved(sys().arrays), ReferencePool(sys().arrays, static_cast<int>(v.u), r));
+}
+
+// Growing an array's storage keeps every entry, counts the grown block while the old one is
+// still counted (the budget's peak as a fresh block and a copy would make it), and past the
+// budget raises the out-of-memory error with the array, its entries and the budget as they
+// were.
+TEST(ArrayStorage, GrowingKeepsTheEntriesAndTheBudgetsPeakAndFailsCleanly) {
+  const int64_t saved = MemoryLimit();
+  const int64_t base = MemoryInUse();
+  HArray a;
+  for (int32_t k = 0; k < 5000; ++k) {
+    HArrayEntry* e = a.FindOrInsert(k * 3);
+    e->value = HValue::Int(k);
+  }
+  EXPECT_EQ(MemoryInUse(), base + static_cast<int64_t>(sizeof(HArrayEntry)) * a.allocated);
+  for (int32_t k = 0; k < 5000; ++k) {
+    const HArrayEntry* e = a.Find(k * 3);
+    ASSERT_TRUE(e) << k;
+    ASSERT_EQ(e->value.i, k);
+  }
+  // Fill the storage, then allow one byte less than the old and the grown blocks together.
+  while (a.count < a.allocated) a.FindOrInsert(a.data[a.count - 1].key + 1)->value = HValue::Int(-1);
+  const int32_t allocated = a.allocated, count = a.count;
+  const HArrayEntry* before = a.data;
+  const int64_t grown = allocated + allocated / 2;
+  const int64_t inUse = MemoryInUse();
+  SetMemoryLimit(inUse + static_cast<int64_t>(sizeof(HArrayEntry)) * grown - 1);
+  bool raised = false;
+  try {
+    a.FindOrInsert(1 << 30);
+  } catch (HException* e) {
+    raised = true;
+    delete e;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(MemoryInUse(), inUse);
+  EXPECT_EQ(a.allocated, allocated);
+  EXPECT_EQ(a.count, count);
+  EXPECT_EQ(a.data, before);
+  // With room for both blocks it grows, and only the grown block stays counted.
+  SetMemoryLimit(inUse + static_cast<int64_t>(sizeof(HArrayEntry)) * grown);
+  a.FindOrInsert(1 << 30)->value = HValue::Int(7);
+  EXPECT_EQ(a.allocated, grown);
+  EXPECT_EQ(MemoryInUse(), base + static_cast<int64_t>(sizeof(HArrayEntry)) * grown);
+  EXPECT_EQ(a.Find(1 << 30)->value.i, 7);
+  EXPECT_EQ(a.Find(2 * 3)->value.i, 2);
+  SetMemoryLimit(saved);
+  a.Resize(0);
+  EXPECT_EQ(MemoryInUse(), base);
 }
 
 }  // namespace
