@@ -4,6 +4,9 @@
 # for SECONDS (default 20) of wall time, RUNS times (default 1); then the same "with sound":
 # SDL's dummy audio device open and pulling mixed sound (SDL_AUDIODRIVER=dummy), the demo with
 # its music and effects, the still scene with its music looping (bench/idle/still_music.tps).
+# Then the peer (bench/idle/idle_peer.cpp, when Qt is there to build it): a plain Qt window
+# doing the demo scene's visual work (a star turning over a picture, repainted every frame),
+# and the same window only repainting the star's square: the floor under the demo's figure.
 # Prints user+sys of the tpx process (from /proc/PID/stat, every thread: the mixer's too) as a
 # percentage of one core, and the machine's load.
 #   bash scripts/idle_cpu.sh [SECONDS] [RUNS]
@@ -20,6 +23,8 @@ if [ ! -x "$build/src/app/tpx" ] || [ ! -x "$build/tools/tpxtool/tpxtool" ] || [
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
   cmake --build "$build" -j4 --target tpx tpxtool demo > /dev/null
 fi
+peer="$build/bench/idle/idle_peer"
+[ -x "$peer" ] || cmake --build "$build" -j4 --target idle_peer > /dev/null 2>&1 || true
 tpx=$(realpath "${TPX:-$build/src/app/tpx}")
 warmup=${WARMUP:-3}
 tpxtool=$(find "$build" -name tpxtool -type f -perm -u+x | head -n 1)
@@ -36,16 +41,20 @@ cp "$build/demo/game/bg.bin" "$build/demo/game/bgm.bin" "$work/still-music/"
 
 ticks_per_second=$(getconf CLK_TCK)
 
-# One run: the game in a window under its own X server for $seconds; prints the percentage.
-# AUDIO (when set) is the SDL audio driver the run uses.
+# One run: the game (or, for a folder "peer" or "peer-repaint", the peer) in a window under its
+# own X server for $seconds; prints the percentage. AUDIO (when set) is the SDL audio driver
+# the run uses.
 measure() {
   local dir=$1 name=$2 run=$3 audio=${4:-}
   local save="$work/save-$name-$run"
   mkdir -p "$save"
+  local command="\"$tpx\" --save-dir \"$save\" \"$dir\""
+  [ "$dir" = peer ] && command="\"$(realpath "$peer")\""
+  [ "$dir" = peer-repaint ] && command="\"$(realpath "$peer")\" --no-drawing"
   local script="$work/run-$name-$run.sh"
   cat > "$script" <<RUN
 #!/usr/bin/env bash
-${audio:+SDL_AUDIODRIVER=$audio} "$tpx" --save-dir "$save" "$dir" > "$work/log-$name-$run" 2>&1 &
+${audio:+SDL_AUDIODRIVER=$audio} $command > "$work/log-$name-$run" 2>&1 &
 pid=\$!
 sleep $warmup
 read -r -a before < /proc/\$pid/stat
@@ -75,6 +84,7 @@ rows=(
   "demo-with-sound|$(realpath "$build/demo/game")|dummy|3"
   "still-with-music|$work/still-music|dummy|1"
 )
+[ -x "$peer" ] && rows+=("peer|peer||" "peer-repaint|peer-repaint||")
 for row in "${rows[@]}"; do
   IFS='|' read -r name dir audio goal <<< "$row"
   figures=()

@@ -612,7 +612,8 @@ void QtWindow::closeEvent(QCloseEvent* e) {
   if (WindowEvents* events = Events()) events->OnCloseRequest();
 }
 
-// The maximize box is the player's full-screen switch; the window itself never maximises.
+// A move or a new size changes where the game area lies on the screen, and a move may bring
+// the window onto a screen of another rate.
 void QtWindow::moveEvent(QMoveEvent* e) {
   if (area_) area_->ForgetPlace();
   displayHz_ = 0;
@@ -624,6 +625,7 @@ void QtWindow::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
 }
 
+// The maximize box is the player's full-screen switch; the window itself never maximises.
 void QtWindow::changeEvent(QEvent* e) {
   if (area_) area_->ForgetPlace();
   displayHz_ = 0;
