@@ -5,7 +5,8 @@
 // clock), around the work only (Lua's start-up and compilation excluded, as our load is),
 // and both results are checked. The repetitions are interleaved in alternating order (ours
 // first, then Lua's first; a fresh peer process per repetition), kRepetitions times; the ratio
-// TPX / peer of each pair gives the median and its spread (lowest and highest pair). The fixed
+// TPX / peer of each pair gives the median and its spread (lowest and highest pair); both
+// sides run on the one processor the program starts on (kOnOneProcessor). The fixed
 // loops below are paired with Lua 5.4; the workloads in workloads/, written apart from them,
 // with Lua 5.4 and with LuaJIT's interpreter (`luajit -joff`) where it is installed.
 //
@@ -14,6 +15,7 @@
 // one table.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -330,6 +332,19 @@ void BM_WorkloadsMedianAgainstLuaJit(benchmark::State& state) {
   state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
 }
+
+// Both sides of every pair run on one processor, the one the program starts on (the peer's
+// processes inherit it): the same caches and clock for both, rather than wherever the system
+// places each fresh peer process. Unpinned, the same code measured from 0.86 to 1.65 against
+// Lua from one run to the next on a shared machine.
+const bool kOnOneProcessor = [] {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}();
 
 // Registered after the fixed benchmarks above, so they run in this order, the median last.
 const bool kWorkloadsRegistered = [] {
