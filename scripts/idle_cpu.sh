@@ -89,7 +89,7 @@ for row in "${rows[@]}"; do
   IFS='|' read -r name dir audio goal <<< "$row"
   figures=()
   for ((r = 1; r <= runs; ++r)); do figures+=("$(measure "$dir" "$name" "$r" "$audio")"); done
-  median=$(printf '%s\n' "${figures[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  median=$(printf '%s\n' "${figures[@]}" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else printf "%.2f\n", (a[NR/2]+a[NR/2+1])/2}')
   verdict=""
   [ -n "$goal" ] && verdict=$(python3 -c "import sys; print('(goal <= %s %%: %s)' % (sys.argv[2], 'met' if float(sys.argv[1]) <= float(sys.argv[2]) else 'NOT MET'))" "$median" "$goal")
   printf '%-16s %ss: %s %% of one core (runs: %s) %s\n' "$name" "$seconds" "$median" "${figures[*]}" "$verdict"
