@@ -833,6 +833,16 @@ op_LessEqual:
 #define STORE_SLOT(at, slot)              \
   const intptr_t slot = fp + S8(q + (at)); \
   if (UNLIKELY(OUTSIDE(slot))) goto original
+// PushLocal a, IndexLocal t (a at q[1], t at q[3]): the entry of the array in t with the
+// integer key in a, at its place in the run of keys; else the instructions run one by one.
+#define KEYED_ELEMENT(e)                                                        \
+  if (UNLIKELY(sp > kStackSlots - 1)) goto original;                            \
+  PLAIN_LOCAL(1, key);                                                          \
+  STORE_SLOT(3, source);                                                        \
+  HArray* const in = ArrayIn(arrays, st[source]);                               \
+  if (UNLIKELY(!in)) goto original;                                             \
+  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key))); \
+  if (UNLIKELY(!e)) goto original
 // Stores `value` into slot `slot` and releases what it held.
 #define ASSIGN(slot, value)                                \
   do {                                                     \
@@ -1050,13 +1060,7 @@ op_ElementStoreTrue:
 // keys and the element not counted (the popped slot keeps it).
 op_ElementBranch: {
   FUSED_BEGIN(3);
-  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
-  PLAIN_LOCAL(1, key);
-  STORE_SLOT(3, source);
-  HArray* const in = ArrayIn(arrays, st[source]);
-  if (UNLIKELY(!in)) goto original;
-  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
-  if (UNLIKELY(!e)) goto original;
+  KEYED_ELEMENT(e);
   const uint64_t element = Bits(e->value);
   if (UNLIKELY(IsCountedBits(element))) goto original;
   FUSED_RUN(3);
@@ -1160,13 +1164,7 @@ OPERAND_FORMS(Int, INT_FORM)
 // keys (the loaded value copied as IndexLocal copies it); an assignment after it chained.
 op_LocalIndex: {
   FUSED_BEGIN(2);
-  if (UNLIKELY(sp > kStackSlots - 1)) goto original;
-  PLAIN_LOCAL(1, key);
-  STORE_SLOT(3, source);
-  HArray* const in = ArrayIn(arrays, st[source]);
-  if (UNLIKELY(!in)) goto original;
-  const HArrayEntry* const e = in->FindInRun(static_cast<int32_t>(Payload(key)));
-  if (UNLIKELY(!e)) goto original;
+  KEYED_ELEMENT(e);
   FUSED_RUN(2);
   const uint64_t element = Bits(e->value);
   ++sp;
@@ -1280,6 +1278,7 @@ yield:
 #undef TEST_LessEqual
 #undef PLAIN_LOCAL
 #undef STORE_SLOT
+#undef KEYED_ELEMENT
 #undef ASSIGN
 #undef LOCAL_CONST_STORE
 #undef LOCAL_LOCAL_STORE
