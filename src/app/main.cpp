@@ -21,6 +21,7 @@
 #include "app/reader_settings.h"
 #include "res/memory.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/headless/virtual_clock.h"
@@ -390,6 +391,19 @@ int main(int argc, char** argv) {
     if (sound && sound->openGamepads) gamepad = sound->openGamepads(LoadGamepadMapping(GamepadMappingPath()), padError);
     if (gamepad) platform.inputSource = gamepad.get();
     else Log(LogLevel::Info, "no gamepads: %s", padError.c_str());
+  }
+#endif
+#if TPX_WITH_SDL
+  if (!options.headless) {
+    // The threads the start makes and the system modules it loads, then the sound device (its
+    // thread too), all before FFmpeg's module starts loading beside the engine's start: a
+    // thread created or a library loaded during that load waits for all of it. The device
+    // pulls silence until the engine opens it.
+#if TPX_WITH_QT
+    qt->MakeStartThreads();
+#endif
+    PrepareTextConversions();  // the game folder's names are read in them
+    sdlAudio.Prepare();
   }
 #endif
   if (options.step >= 0) {

@@ -63,6 +63,10 @@ bool ListFolder(const char* path, std::vector<std::string>& names);
 // cp932 <-> UTF-8 (false when the text is not valid in the source encoding or cannot be held
 // in the target one).
 bool Cp932ToUtf8(const std::string& cp932, std::string& utf8);
+// Opens the calling thread's converters (both directions) now rather than at their first
+// use: opening one loads the system's conversion module, and a load waits for any library
+// another thread is loading meanwhile.
+void PrepareTextConversions();
 bool Utf8ToCp932(const std::string& utf8, std::string& cp932);
 // The same for display, never failing: a byte that does not start a convertible character
 // becomes `replacement` and conversion goes on with the next byte, so a broken text never

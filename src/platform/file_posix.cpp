@@ -556,14 +556,24 @@ void SplitLast(const std::string& path, std::string& dir, std::string& base) {
 
 }  // namespace
 
-bool Cp932ToUtf8(const std::string& cp932, std::string& utf8) {
+namespace {
+Converter& ToUtf8() {
   thread_local Converter converter("UTF-8", "CP932");
-  return Convert(converter, cp932, utf8);
+  return converter;
 }
-
-bool Utf8ToCp932(const std::string& utf8, std::string& cp932) {
+Converter& ToCp932() {
   thread_local Converter converter("CP932", "UTF-8");
-  return Convert(converter, utf8, cp932);
+  return converter;
+}
+}  // namespace
+
+bool Cp932ToUtf8(const std::string& cp932, std::string& utf8) { return Convert(ToUtf8(), cp932, utf8); }
+
+bool Utf8ToCp932(const std::string& utf8, std::string& cp932) { return Convert(ToCp932(), utf8, cp932); }
+
+void PrepareTextConversions() {
+  ToUtf8();
+  ToCp932();
 }
 
 std::string Cp932ToUtf8Lossy(const std::string& cp932, const char* replacement) {

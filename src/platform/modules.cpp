@@ -99,19 +99,51 @@ HModuleOpening::~HModuleOpening() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool HLazyAudioDevice::Open(MixSource& source, std::string& error) {
+void HLazyAudioDevice::HAttachable::Mix(int16_t* out, uint32_t frames) {
+  if (MixSource* source = source_.load(std::memory_order_acquire)) source->Mix(out, frames);
+  else std::memset(out, 0, size_t{frames} * kMixChannels * sizeof(int16_t));
+}
+
+bool HLazyAudioDevice::OpenOn(MixSource& source, std::string& error) {
   if (!device_) {
     const HSoundModule* sound = LoadModuleAs<HSoundModule>("sound", error);
     if (!sound) return false;
     device_ = sound->createDevice();
   }
   if (!device_->Open(source, error)) return false;
+  open_ = true;
   if (thenOpen_ && !opening_) opening_.emplace(thenOpen_);
   return true;
 }
 
+void HLazyAudioDevice::Prepare() {
+  if (open_) return;
+  attachable_.Attach(nullptr);
+  std::string error;
+  prepared_ = OpenOn(attachable_, error);
+  preparedError_ = prepared_ ? std::string() : (error.empty() ? "no audio device" : error);
+}
+
+bool HLazyAudioDevice::Open(MixSource& source, std::string& error) {
+  if (prepared_) {
+    prepared_ = false;
+    attachable_.Attach(&source);
+    return true;
+  }
+  if (!preparedError_.empty()) {
+    // Found a moment ago, at the start: asking the system again now would only repeat it.
+    error = preparedError_;
+    preparedError_.clear();
+    return false;
+  }
+  return OpenOn(source, error);
+}
+
 void HLazyAudioDevice::Close() {
-  if (device_) device_->Close();
+  if (device_) device_->Close();  // after it returns, no source is pulled
+  attachable_.Attach(nullptr);
+  prepared_ = false;
+  open_ = false;
 }
 
 MoviePlayer* HLazyMoviePlayer::Player() {

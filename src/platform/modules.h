@@ -8,6 +8,7 @@
 // one copy of every engine global.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,13 +86,36 @@ class HModuleOpening {
 // module they behave as no device, no movie and no reader.
 class HLazyAudioDevice : public AudioDevice {
  public:
+  // `device` stands in for the sound module's (tests); by default the module makes it.
+  explicit HLazyAudioDevice(std::unique_ptr<AudioDevice> device = nullptr) : device_(std::move(device)) {}
   bool Open(MixSource& source, std::string& error) override;
   void Close() override;
   // Once the device has opened, module `name` is opened in the background (HModuleOpening).
   void ThenOpen(const char* name) { thenOpen_ = name; }
+  // Opens the device ahead of the engine's Open, pulling silence until Open hands it the
+  // engine's source (the first period after Open is the source's). The device's thread is then
+  // made while no library is being loaded: a thread created during another thread's large
+  // load waits for all of it, and the module ThenOpen names starts loading here, beside the
+  // rest of the start. A failure is kept and told by Open.
+  void Prepare();
 
  private:
+  // What a prepared device pulls from: the engine's source once attached, silence before.
+  class HAttachable : public MixSource {
+   public:
+    void Mix(int16_t* out, uint32_t frames) override;
+    void Attach(MixSource* source) { source_.store(source, std::memory_order_release); }
+
+   private:
+    std::atomic<MixSource*> source_{nullptr};
+  };
+  bool OpenOn(MixSource& source, std::string& error);
+
   std::unique_ptr<AudioDevice> device_;
+  HAttachable attachable_;
+  bool open_ = false;            // the device is open (on attachable_ or the engine's source)
+  bool prepared_ = false;        // open on attachable_, the engine's source not yet given
+  std::string preparedError_;    // why Prepare found no device, until Open tells it
   const char* thenOpen_ = nullptr;
   std::optional<HModuleOpening> opening_;
 };

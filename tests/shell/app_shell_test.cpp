@@ -263,7 +263,12 @@ TEST(SingleInstance, ASecondCopyIsRefusedAndTheKillRequestReachesTheFirst) {
   std::filesystem::create_directories(folder);
   int kills = 0;
   QtSingleInstance first;
+  first.StartThread();  // as at start-up: the listener's thread made before the claim
   ASSERT_TRUE(first.Claim(folder.c_str(), [&] { ++kills; }));
+  {
+    QtSingleInstance unclaimed;  // a thread started for a claim that never came ends with it
+    unclaimed.StartThread();
+  }
   QtSingleInstance second;
   EXPECT_FALSE(second.Claim(folder.c_str(), [] {}));  // asks the first to raise its window
   for (int i = 0; i < 20; ++i) QApplication::processEvents();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -74,6 +75,10 @@ class QtPlatformImpl : public QtPlatform {
   MovieFrameSink* GetMovieSink() override { return movieView_; }
   MessageListener* GetClipboardListener() override { return &clipboard_; }
   MessageListener* GetAccessibilityListener() override { return accessibility_.get(); }
+  void MakeStartThreads() override {
+    instance_.StartThread();
+    QDBusConnection::sessionBus();  // Qt keeps the connection (and its thread) for later users
+  }
 
  private:
   QApplication app_;

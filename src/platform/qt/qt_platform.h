@@ -30,6 +30,11 @@ class QtPlatform {
 
   // The window's icon: the game folder's icon.png (any case) when it has one, else TPX's own.
   virtual void UseGameIcon(const std::string& gameFolder) = 0;
+  // Makes now the threads a game's start would make later: the single-instance listener's
+  // and the session bus connection's (the menu bar and the accessibility bridge ask for it).
+  // Called before the movie libraries start loading on a thread of their own, since a thread
+  // created during that load waits for all of it.
+  virtual void MakeStartThreads() = 0;
 
   virtual Window* GetWindow() = 0;
   virtual Dialogs* GetDialogs() = 0;

@@ -106,13 +106,17 @@ QtSingleInstance::QtSingleInstance() { thread_.setObjectName(QStringLiteral("tpx
 
 QtSingleInstance::~QtSingleInstance() { StopListener(); }
 
+void QtSingleInstance::StartThread() { thread_.start(); }
+
 void QtSingleInstance::StopListener() {
-  if (!listener_) return;
-  QMetaObject::invokeMethod(listener_, [this] { delete listener_; }, Qt::BlockingQueuedConnection);
-  listener_ = nullptr;
-  thread_.quit();
+  const bool listening = listener_ != nullptr;
+  if (listening) {
+    QMetaObject::invokeMethod(listener_, [this] { delete listener_; }, Qt::BlockingQueuedConnection);
+    listener_ = nullptr;
+  }
+  thread_.quit();  // also a thread started early that never got its listener
   thread_.wait();
-  lock_.Release();
+  if (listening) lock_.Release();
 }
 
 bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKill) {
@@ -157,7 +161,7 @@ bool QtSingleInstance::Claim(const char* gameFolder, std::function<void()> onKil
   };
   listener_ = new QtInstanceListener(std::move(closeAll), std::move(onRaise));
   listener_->moveToThread(&thread_);
-  thread_.start();
+  thread_.start();  // nothing when StartThread has started it
   bool listening = false;
   const QString path = QString::fromStdString(InstanceLock::SocketPath(folder));
   QMetaObject::invokeMethod(listener_, [&] { listening = listener_->Listen(path); }, Qt::BlockingQueuedConnection);

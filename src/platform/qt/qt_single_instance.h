@@ -31,6 +31,10 @@ class QtSingleInstance : public QObject, public SingleInstance {
   // The window a RAISE request brings to the front (may be null).
   void SetWindow(QWidget* window) { window_ = window; }
   bool Claim(const char* gameFolder, std::function<void()> onKill) override;
+  // Starts the listener's thread before Claim needs it: made at start-up, before the movie
+  // libraries begin to load on a thread of their own (a thread created during that load waits
+  // for all of it). Stopped with this object.
+  void StartThread();
 
   // One copy a kill request reached.
   struct KillReport {
