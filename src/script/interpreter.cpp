@@ -207,8 +207,10 @@ inline HChars SteadyChars(HSystem& s, const HThread& t, uint64_t v) {
   const uint32_t slot = Payload(v);
   if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::Text)) {
     if (slot >= 128) return {nullptr, 0};
-    const int pool = s.texts.refCount[slot], mine = t.textRefs[slot];
-    if (pool < 1 || pool > HTextPool::kCountCeiling - 3 || mine > 32765 || mine < -32766) return {nullptr, 0};
+    // 1 <= pool <= ceiling - 3 and -32766 <= mine <= 32765, each as one unsigned test.
+    const bool poolSteady = static_cast<uint16_t>(s.texts.refCount[slot] - 1) <= HTextPool::kCountCeiling - 4;
+    const bool mineSteady = static_cast<uint16_t>(t.textRefs[slot] + 32766) <= 65531;
+    if (!(poolSteady & mineSteady)) return {nullptr, 0};
     return {s.texts.texts[slot].Text(), s.texts.lengths[slot]};
   }
   if (static_cast<uint8_t>(v) == static_cast<uint8_t>(HValueType::String)) return OperandChars(s, v);

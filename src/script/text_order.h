@@ -106,6 +106,19 @@ template <bool kHigh>
   return found;
 }
 
+// True when the first m bytes of p and q are the same, reading only those bytes: whole words,
+// the last one overlapping the one before it (no index of the difference is needed).
+inline bool SameBytes(const uint8_t* p, const uint8_t* q, size_t m) {
+  if (m >= 8) {
+    for (size_t at = 0; at + 8 < m; at += 8)
+      if (Load<8>(p + at) != Load<8>(q + at)) return false;
+    return Load<8>(p + m - 8) == Load<8>(q + m - 8);
+  }
+  if (m >= 4) return ((Load<4>(p) ^ Load<4>(q)) | (Load<4>(p + m - 4) ^ Load<4>(q + m - 4))) == 0;
+  if (m >= 2) return ((Load<2>(p) ^ Load<2>(q)) | (Load<2>(p + m - 2) ^ Load<2>(q + m - 2))) == 0;
+  return m == 0 || *p == *q;
+}
+
 // The order at the first differing unit (x = *p and y = *q differ), as the walk would give it.
 // A text ending where the other goes on with a hyphen or an apostrophe takes the walk too,
 // which sorts it first as well.
@@ -158,7 +171,5 @@ inline int ScriptTextOrder(const char* a, const char* b) {
 inline bool ScriptTextsEqual(const char* a, size_t la, const char* b, size_t lb) {
   if (la != lb) return false;
   if (a == b) return true;
-  uint64_t unused = 0;
-  return script_text_order::FirstDifference<false>(reinterpret_cast<const uint8_t*>(a),
-                                                   reinterpret_cast<const uint8_t*>(b), la, unused) == la;
+  return script_text_order::SameBytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), la);
 }
