@@ -3,6 +3,8 @@
 // libavcodec decoding the same bytes alone in a plain loop, with the same conversion to
 // 16-bit PCM, the two as one pair (interleaved, alternating, both on the process's CPU
 // clock, which counts the reader's own thread) with both outputs checked byte for byte.
+// Both sides run on the one processor the program starts on (kOnOneProcessor): unpinned,
+// where the reader's thread happened to wake moved single pairs from 0.7 to 1.8.
 // Goal: within 1.2 × the peer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@ extern "C" {
 }
 
 namespace {
+
+const bool kOnOneProcessor = PinToThisProcessor();
 
 const std::string& Fixture() {
   static std::string bytes = [] {

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,6 +28,19 @@ inline double PairCpuSeconds() {
 inline double PairMedian(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Keeps the process (every thread it has and makes, and the processes it starts) on the one
+// processor it runs on now, so that both sides of a pair are measured with the same caches
+// and clock rather than wherever the system places each thread or fresh process; on a shared
+// machine that placement alone moved some ratios by half. False when it cannot be done.
+inline bool PinToThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
 }
 
 inline double PairWallSeconds() {

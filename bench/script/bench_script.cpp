@@ -15,7 +15,6 @@
 // one table.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "pair.h"
 #include "platform/dialogs.h"
 #include "script/compiler.h"
 
@@ -337,14 +337,7 @@ void BM_WorkloadsMedianAgainstLuaJit(benchmark::State& state) {
 // processes inherit it): the same caches and clock for both, rather than wherever the system
 // places each fresh peer process. Unpinned, the same code measured from 0.86 to 1.65 against
 // Lua from one run to the next on a shared machine.
-const bool kOnOneProcessor = [] {
-  const int cpu = sched_getcpu();
-  if (cpu < 0) return false;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  return sched_setaffinity(0, sizeof one, &one) == 0;
-}();
+const bool kOnOneProcessor = PinToThisProcessor();
 
 // Registered after the fixed benchmarks above, so they run in this order, the median last.
 const bool kWorkloadsRegistered = [] {
