@@ -88,12 +88,15 @@ class HLazyAudioDevice : public AudioDevice {
  public:
   // `device` stands in for the sound module's (tests); by default the module makes it.
   explicit HLazyAudioDevice(std::unique_ptr<AudioDevice> device = nullptr) : device_(std::move(device)) {}
+  // A prepared device's thread pulls from attachable_ until the device is closed: closed here,
+  // before any member goes.
+  ~HLazyAudioDevice() override { Close(); }
   bool Open(MixSource& source, std::string& error) override;
   void Close() override;
   // Once the device has opened, module `name` is opened in the background (HModuleOpening).
   void ThenOpen(const char* name) { thenOpen_ = name; }
   // Opens the device ahead of the engine's Open, pulling silence until Open hands it the
-  // engine's source (the first period after Open is the source's). The device's thread is then
+  // engine's source (every period pulled after Open is the source's). The device's thread is then
   // made while no library is being loaded: a thread created during another thread's large
   // load waits for all of it, and the module ThenOpen names starts loading here, beside the
   // rest of the start. A failure is kept and told by Open.
@@ -111,8 +114,8 @@ class HLazyAudioDevice : public AudioDevice {
   };
   bool OpenOn(MixSource& source, std::string& error);
 
-  std::unique_ptr<AudioDevice> device_;
   HAttachable attachable_;
+  std::unique_ptr<AudioDevice> device_;
   bool open_ = false;            // the device is open (on attachable_ or the engine's source)
   bool prepared_ = false;        // open on attachable_, the engine's source not yet given
   std::string preparedError_;    // why Prepare found no device, until Open tells it
