@@ -91,7 +91,10 @@ TEST_F(StreamTest, StopAnswersAtOnceWhileTheReaderWaitsForRoom) {
   auto t0 = std::chrono::steady_clock::now();
   s.StopStream(0);
   auto took = std::chrono::steady_clock::now() - t0;
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  // The reader's wait for room has no end of its own: a stop that waited for it would take
+  // the whole stream or never return. The bound only has to tell that apart from a stop that
+  // answers at once on a machine busy with the rest of the test run (100 ms was crossed there).
+  EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_TRUE(s.IsFinished());
   EXPECT_EQ(s.channel.playing, 0);
   Advance(100);
